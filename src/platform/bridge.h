@@ -1,0 +1,33 @@
+#pragma once
+
+#include <optional>
+#include <string>
+#include <variant>
+
+#include <nlohmann/json.hpp>
+
+namespace cpt::platform {
+
+// One page call of a command, as the transport received it.
+struct Invocation {
+    std::string command;
+    // The argument object; a call whose payload is raw bytes has none.
+    std::optional<nlohmann::json> args;
+    std::string window_label;
+    std::string webview_label;
+    // URL of the frame that made the call (not the top-level page).
+    std::string frame_url;
+};
+
+struct CommandNotHandled {};
+
+// Success value (JSON), error string, or "nobody handles this command".
+using CommandOutcome = std::variant<nlohmann::json, std::string, CommandNotHandled>;
+
+struct AssetResponse {
+    std::string body;
+    std::string mime_type;
+    std::string content_security_policy;
+};
+
+}  // namespace cpt::platform
