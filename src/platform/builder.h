@@ -4,6 +4,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/app.h"
@@ -50,6 +51,10 @@ struct AppDescription {
     SetupHook setup;
 };
 
+// Scheme of the app-local origin, through which the shell serves its own page.
+inline constexpr std::string_view kAppLocalScheme = "cpt-app";
+inline constexpr std::string_view kAppLocalOrigin = "cpt-app://localhost";
+
 enum class InstanceRole { Primary, HandedOver, Independent };
 
 // The desktop web-view shell: registers services, then builds and runs the application.
@@ -73,8 +78,6 @@ public:
     // Builds the application and runs its event loop; returns the exit code.
     virtual Result<int> run(AppDescription description, RunEventHandler on_run_event) = 0;
 
-    // The scheme and host of the app-local origin (e.g. "cpt-app://localhost").
-    virtual std::string local_origin() const = 0;
 };
 
 }  // namespace cpt::platform

@@ -142,7 +142,6 @@ public:
     platform::StateRegistry& state() override { return app.state(); }
     Result<int> run(platform::AppDescription description,
                     platform::RunEventHandler on_run_event) override;
-    std::string local_origin() const override { return "cpt-app://localhost"; }
 
     FakeApp app;
     std::vector<platform::Service> services;
