@@ -1,0 +1,52 @@
+# Desktop integration of a user or system install.
+#
+# The installed copy lives in its own folder (the bundle that the self-updater replaces whole),
+# so nothing else may share that folder: bin/ only holds a link to it.
+
+set(CPT_BUNDLE_DIR "lib/counselport-desktop")
+
+file(READ "${CMAKE_SOURCE_DIR}/config/bundle.json" CPT_BUNDLE_JSON)
+string(JSON CPT_PRODUCT_NAME GET "${CPT_BUNDLE_JSON}" productName)
+string(JSON CPT_DESCRIPTION GET "${CPT_BUNDLE_JSON}" description)
+string(JSON CPT_SCHEME_COUNT LENGTH "${CPT_BUNDLE_JSON}" plugins deep-link desktop schemes)
+set(CPT_MIME_TYPES "")
+math(EXPR CPT_LAST_SCHEME "${CPT_SCHEME_COUNT} - 1")
+foreach(index RANGE ${CPT_LAST_SCHEME})
+  string(JSON scheme GET "${CPT_BUNDLE_JSON}" plugins deep-link desktop schemes ${index})
+  string(APPEND CPT_MIME_TYPES "x-scheme-handler/${scheme};")
+endforeach()
+
+install(TARGETS counselport-desktop RUNTIME DESTINATION ${CPT_BUNDLE_DIR})
+
+foreach(size_and_file "32x32;32x32.png" "128x128;128x128.png" "256x256;128x128@2x.png")
+  list(GET size_and_file 0 size)
+  list(GET size_and_file 1 source)
+  install(FILES "${CMAKE_SOURCE_DIR}/icons/${source}"
+          DESTINATION share/icons/hicolor/${size}/apps RENAME com.counselport.desktop.png)
+endforeach()
+
+# The desktop entry needs the absolute path of the installed executable, known only at install time.
+install(CODE "
+  set(CPT_BUNDLE_EXECUTABLE \"\${CMAKE_INSTALL_PREFIX}/${CPT_BUNDLE_DIR}/counselport-desktop\")
+  set(CPT_PRODUCT_NAME \"${CPT_PRODUCT_NAME}\")
+  set(CPT_DESCRIPTION \"${CPT_DESCRIPTION}\")
+  set(CPT_MIME_TYPES \"${CPT_MIME_TYPES}\")
+  set(applications \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/share/applications\")
+  configure_file(\"${CMAKE_SOURCE_DIR}/packaging/com.counselport.desktop.desktop.in\"
+                 \"\${applications}/com.counselport.desktop.desktop\" @ONLY)
+  message(STATUS \"Installing: \${applications}/com.counselport.desktop.desktop\")
+  file(MAKE_DIRECTORY \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/bin\")
+  file(CREATE_LINK \"../${CPT_BUNDLE_DIR}/counselport-desktop\"
+       \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/bin/counselport-desktop\" SYMBOLIC)
+  if(NOT \"\$ENV{DESTDIR}\" AND NOT CPT_SKIP_SCHEME_REGISTRATION)
+    execute_process(COMMAND update-desktop-database \"\${applications}\" RESULT_VARIABLE ignored
+                    OUTPUT_QUIET ERROR_QUIET)
+    foreach(mime ${CPT_MIME_TYPES})
+      execute_process(COMMAND xdg-mime default com.counselport.desktop.desktop \${mime}
+                      RESULT_VARIABLE registered)
+      if(NOT registered EQUAL 0)
+        message(WARNING \"Could not register the handler for \${mime}\")
+      endif()
+    endforeach()
+  endif()
+")
