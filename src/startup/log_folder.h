@@ -1,0 +1,37 @@
+#pragma once
+
+#include <filesystem>
+#include <functional>
+#include <optional>
+#include <string>
+
+#include "platform/app.h"
+#include "result.h"
+
+namespace cpt::logging {
+
+enum class TargetOs { MacOs, Linux };
+
+// Name of the log file inside the log folder.
+inline constexpr std::string_view kLogFileName = "counselport-desktop.log";
+
+// The user's log folder for the application: ~/Library/Logs/<identifier> on macOS,
+// ${XDG_STATE_HOME:-~/.local/state}/<identifier> on Linux. `home` and `xdg_state_home` are the
+// environment's values; a relative XDG_STATE_HOME is ignored, as the base-directory rules ask.
+Result<std::filesystem::path> log_folder_for(TargetOs os, const std::optional<std::string>& home,
+                                             const std::optional<std::string>& xdg_state_home);
+
+using EnvLookup = std::function<std::optional<std::string>(const char* name)>;
+
+// The log folder of this system, from the given environment (the account database stands in for
+// a missing HOME).
+Result<std::filesystem::path> log_folder(const EnvLookup& env);
+
+// Creates the folder and any missing parents; an existing folder is fine.
+Result<void> create_log_folder(const std::filesystem::path& folder);
+
+// Creates the log folder when missing and shows it with the system's default handler, without
+// waiting for it.
+Result<void> open_log_directory(platform::App& app);
+
+}  // namespace cpt::logging
