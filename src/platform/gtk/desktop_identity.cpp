@@ -1,0 +1,49 @@
+#include "platform/gtk/desktop_identity.h"
+
+#include <gio/gio.h>
+#include <gtk/gtk.h>
+
+#include <filesystem>
+
+namespace cpt::platform::gtk {
+namespace {
+
+constexpr int kIconSize = 32;
+
+// The icon theme finds installed icons; a bundle run from outside the prefixes that the theme
+// searches still finds the icons installed beside it (PREFIX/lib/<app>/exe next to PREFIX/share).
+std::string find_icon(const std::string& identifier) {
+    if (identifier.empty()) return {};
+    if (GdkScreen* screen = gdk_screen_get_default()) {
+        GtkIconInfo* info =
+            gtk_icon_theme_lookup_icon(gtk_icon_theme_get_for_screen(screen), identifier.c_str(),
+                                       kIconSize, GTK_ICON_LOOKUP_FORCE_SIZE);
+        if (info) {
+            std::string path =
+                gtk_icon_info_get_filename(info) ? gtk_icon_info_get_filename(info) : "";
+            g_object_unref(info);
+            if (!path.empty()) return path;
+        }
+    }
+    std::error_code error;
+    const std::filesystem::path executable = std::filesystem::read_symlink("/proc/self/exe", error);
+    if (error) return {};
+    const std::filesystem::path beside = executable.parent_path().parent_path().parent_path() /
+                                         "share/icons/hicolor/32x32/apps" / (identifier + ".png");
+    return std::filesystem::is_regular_file(beside, error) ? beside.string() : std::string();
+}
+
+}  // namespace
+
+DesktopIdentity desktop_identity() {
+    DesktopIdentity identity;
+    if (const char* name = g_get_application_name()) identity.name = name;
+    if (GApplication* application = g_application_get_default()) {
+        if (const char* id = g_application_get_application_id(application))
+            identity.identifier = id;
+    }
+    identity.icon_path = find_icon(identity.identifier);
+    return identity;
+}
+
+}  // namespace cpt::platform::gtk
