@@ -1,10 +1,9 @@
 #include "links/deep_link.h"
 
 #include <array>
+#include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
-
-#include <nlohmann/json.hpp>
 
 #include "startup/app_state.h"
 #include "startup/settings.h"

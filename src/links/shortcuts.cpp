@@ -6,23 +6,24 @@
 namespace cpt::links {
 
 namespace {
-constexpr unsigned kDiagnosticsModifiers =
-    static_cast<unsigned>(platform::Modifier::Shift) |
-    static_cast<unsigned>(platform::Modifier::Control) |
-    static_cast<unsigned>(platform::Modifier::Alt);
+constexpr unsigned kDiagnosticsModifiers = static_cast<unsigned>(platform::Modifier::Shift) |
+                                           static_cast<unsigned>(platform::Modifier::Control) |
+                                           static_cast<unsigned>(platform::Modifier::Alt);
 }  // namespace
 
 Result<void> setup_diagnostics_shortcuts(platform::App& app) {
     auto& shortcuts = app.shortcuts();
-    auto inspector = shortcuts.register_shortcut(
-        {kDiagnosticsModifiers, "KeyI"}, [&app](platform::ShortcutState state) {
-            if (state == platform::ShortcutState::Pressed) window::toggle_devtools(app);
-        });
+    auto inspector = shortcuts.register_shortcut({kDiagnosticsModifiers, "KeyI"},
+                                                 [&app](platform::ShortcutState state) {
+                                                     if (state == platform::ShortcutState::Pressed)
+                                                         window::toggle_devtools(app);
+                                                 });
     if (!inspector) return inspector;
-    return shortcuts.register_shortcut(
-        {kDiagnosticsModifiers, "KeyL"}, [&app](platform::ShortcutState state) {
-            if (state == platform::ShortcutState::Pressed) (void)startup::open_log_directory(app);
-        });
+    return shortcuts.register_shortcut({kDiagnosticsModifiers, "KeyL"},
+                                       [&app](platform::ShortcutState state) {
+                                           if (state == platform::ShortcutState::Pressed)
+                                               (void)logging::open_log_directory(app);
+                                       });
 }
 
 }  // namespace cpt::links

@@ -13,6 +13,9 @@ struct Invocation {
     std::string command;
     // The argument object; a call whose payload is raw bytes has none.
     std::optional<nlohmann::json> args;
+    // The argument JSON text as the page sent it, when the transport has it: parsed values lose
+    // the order of members and members given twice, which strict argument readers report.
+    std::optional<std::string> raw_args;
     std::string window_label;
     std::string webview_label;
     // URL of the frame that made the call (not the top-level page).

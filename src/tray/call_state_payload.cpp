@@ -2,6 +2,8 @@
 
 #include <optional>
 
+#include "bridge/json_errors.h"
+
 namespace cpt::tray {
 
 namespace {
@@ -10,35 +12,8 @@ using nlohmann::json;
 
 constexpr std::string_view kStructName = "struct TrayCallStatePayload";
 
-// How a strict deserializer names a JSON value that it did not expect.
-std::string describe_unexpected(const json& value) {
-    switch (value.type()) {
-        case json::value_t::null:
-            return "null";
-        case json::value_t::boolean:
-            return std::string("boolean `") + (value.get<bool>() ? "true" : "false") + "`";
-        case json::value_t::number_integer:
-        case json::value_t::number_unsigned:
-            return "integer `" + value.dump() + "`";
-        case json::value_t::number_float:
-            return "floating point `" + value.dump() + "`";
-        case json::value_t::string:
-            return "string " + value.dump(-1, ' ', false, json::error_handler_t::replace);
-        case json::value_t::array:
-            return "sequence";
-        case json::value_t::object:
-            return "map";
-        default:
-            return "value";
-    }
-}
-
-std::string invalid_type(const json& value, std::string_view expected) {
-    return "invalid type: " + describe_unexpected(value) + ", expected " + std::string(expected);
-}
-
 Result<bool> read_flag(const json& value) {
-    if (!value.is_boolean()) return fail(invalid_type(value, "a boolean"));
+    if (!value.is_boolean()) return fail(bridge::invalid_type_error(value, "a boolean"));
     return value.get<bool>();
 }
 
@@ -61,7 +36,9 @@ Result<TrayCallStatePayload> read_members(const MemberViews& members) {
     std::optional<bool> muted;
     // Members are taken in the page's order, so the first problem met is the one reported.
     for (const auto& [name, value] : members) {
-        std::optional<bool>* field = name == "active" ? &active : name == "muted" ? &muted : nullptr;
+        std::optional<bool>* field = name == "active"  ? &active
+                                     : name == "muted" ? &muted
+                                                       : nullptr;
         if (!field) continue;
         if (field->has_value()) return fail("duplicate field `" + std::string(name) + "`");
         auto flag = read_flag(*value);
@@ -77,7 +54,7 @@ Result<TrayCallStatePayload> read_members(const MemberViews& members) {
 
 Result<TrayCallStatePayload> read_call_state(const json& value, const JsonMembers* members) {
     if (value.is_array()) return read_array(value);
-    if (!value.is_object()) return fail(invalid_type(value, kStructName));
+    if (!value.is_object()) return fail(bridge::invalid_type_error(value, kStructName));
     MemberViews views;
     if (members) {
         for (const auto& [name, member] : *members) views.emplace_back(name, &member);

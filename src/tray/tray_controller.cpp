@@ -42,7 +42,9 @@ Result<void> TrayController::apply_call_state(const TrayCallStatePayload& state)
     return tray_->set_menu(tray_menu(diagnostics_, active, muted));
 }
 
-bool TrayController::call_active() const { return active_.load_or_false(); }
+bool TrayController::call_active() const {
+    return active_.load_or_false();
+}
 
 void TrayController::when_call_inactive(std::function<void()> task) {
     std::uint64_t id = 0;
@@ -115,7 +117,7 @@ void handle_menu_item(platform::App& app, const std::string& item_id) {
             controller->request_update_check(app);
         }
     } else if (item_id == item::kOpenLogs) {
-        (void)startup::open_log_directory(app);
+        (void)logging::open_log_directory(app);
     } else if (item_id == item::kDevtools) {
         window::toggle_devtools(app);
     } else if (item_id == item::kQuit) {

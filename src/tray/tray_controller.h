@@ -16,13 +16,13 @@ namespace cpt::tray {
 
 // One boolean behind its own lock. A lock whose holder failed stays poisoned for good.
 class GuardedFlag {
-public:
+  public:
     Result<void> store(bool value);
     // The value, or false when the lock is poisoned.
     bool load_or_false() const;
     void poison_for_testing();
 
-private:
+  private:
     mutable std::mutex mutex_;
     bool value_ = false;
     bool poisoned_ = false;
@@ -30,7 +30,7 @@ private:
 
 // Keeps the call state that the page reports, and the tray icon whose menu mirrors it.
 class TrayController {
-public:
+  public:
     TrayController(std::shared_ptr<platform::TrayIcon> tray, bool diagnostics);
 
     // Stores the reported state and rebuilds the menu, also when nothing changed.
@@ -51,7 +51,7 @@ public:
     GuardedFlag& active_flag_for_testing() { return active_; }
     GuardedFlag& muted_flag_for_testing() { return muted_; }
 
-private:
+  private:
     void run_waiters_if_inactive();
 
     std::shared_ptr<platform::TrayIcon> tray_;

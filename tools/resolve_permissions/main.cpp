@@ -10,13 +10,12 @@
 #include <fstream>
 #include <iostream>
 #include <map>
+#include <nlohmann/json.hpp>
 #include <set>
 #include <sstream>
 #include <stdexcept>
 #include <string>
 #include <vector>
-
-#include <nlohmann/json.hpp>
 
 namespace fs = std::filesystem;
 using nlohmann::json;
@@ -67,7 +66,7 @@ std::string substitute(std::string text, const std::map<std::string, std::string
 }
 
 class Resolver {
-public:
+  public:
     void add_permissions(const json& document, const std::string& origin) {
         for (const auto& [id, body] : document.at("permissions").items()) {
             if (!permissions_.emplace(id, body).second) {
@@ -83,7 +82,7 @@ public:
         return result;
     }
 
-private:
+  private:
     void expand_one(const std::string& id, Expanded& result, std::vector<std::string>& path) const {
         if (std::find(path.begin(), path.end(), id) != path.end()) {
             throw std::runtime_error("permission set cycle through " + id);
@@ -109,7 +108,9 @@ private:
     std::map<std::string, json> permissions_;
 };
 
-std::string literal(const std::string& text) { return json(text).dump(); }
+std::string literal(const std::string& text) {
+    return json(text).dump();
+}
 
 std::string render(const std::vector<Capability>& capabilities, const Resolver& resolver) {
     std::ostringstream out;
@@ -125,9 +126,8 @@ std::string render(const std::vector<Capability>& capabilities, const Resolver& 
             << "[[maybe_unused]] constexpr std::string_view " << scope << "[] = {";
         for (const auto& url : expanded.scope_urls) out << literal(url) << ", ";
         out << "\"\"};\n";
-        const std::string scope_span =
-            "std::span<const std::string_view>(" + scope + ", " +
-            std::to_string(expanded.scope_urls.size()) + ")";
+        const std::string scope_span = "std::span<const std::string_view>(" + scope + ", " +
+                                       std::to_string(expanded.scope_urls.size()) + ")";
         for (const auto& command : expanded.commands) {
             for (const auto& window : capability.windows) {
                 if (capability.local) {

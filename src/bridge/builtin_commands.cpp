@@ -1,0 +1,99 @@
+#include "bridge/builtin_commands.h"
+
+#include <optional>
+#include <string>
+
+#include "bridge/access.h"
+#include "bridge/json_errors.h"
+#include "startup/bundle_config.h"
+
+namespace cpt::bridge {
+
+namespace {
+
+using nlohmann::json;
+using platform::CommandOutcome;
+
+// An optional text member: absent and null both mean "not given".
+Result<std::optional<std::string>> optional_text(const json& options, const char* member) {
+    auto found = options.find(member);
+    if (found == options.end() || found->is_null()) return std::optional<std::string>();
+    if (!found->is_string()) return fail(invalid_type_error(*found, "a string"));
+    return std::optional<std::string>(found->get<std::string>());
+}
+
+CommandOutcome notify(platform::App& app, const CallArguments& arguments) {
+    auto options = arguments.required("options");
+    if (!options) return options.error();
+    const json& value = **options;
+    if (!value.is_object()) {
+        return arguments.error("options", invalid_type_error(value, "struct NotificationOptions"));
+    }
+    platform::Notification notification;
+    std::optional<std::string> title;
+    const std::pair<const char*, std::optional<std::string>*> members[] = {
+        {"title", &title},
+        {"body", &notification.body},
+        {"icon", &notification.icon},
+        {"sound", &notification.sound},
+    };
+    for (const auto& [name, into] : members) {
+        auto text = optional_text(value, name);
+        if (!text) return arguments.error("options", text.error());
+        *into = std::move(*text);
+    }
+    notification.title = title ? std::move(*title) : startup::bundle_config().product_name;
+    app.notifier().notify(std::move(notification));
+    return json(nullptr);
+}
+
+CommandOutcome on_calling_window(platform::App& app, const platform::Invocation& call,
+                                 Result<void> (platform::Window::*action)()) {
+    auto window = app.get_window(call.window_label);
+    if (!window) return std::string("webview not found");
+    auto done = ((*window).*action)();
+    if (!done) return done.error();
+    return json(nullptr);
+}
+
+bool in_scope(std::string_view url, std::span<const Grant* const> grants) {
+    for (const auto* grant : grants) {
+        for (auto allowed : grant->scope_urls) {
+            if (window_pattern_matches(allowed, url)) return true;
+        }
+    }
+    return false;
+}
+
+CommandOutcome open_url(platform::App& app, const CallArguments& arguments,
+                        std::span<const Grant* const> grants) {
+    auto url = arguments.required("url");
+    if (!url) return url.error();
+    if (!(*url)->is_string()) return arguments.error("url", invalid_type_error(**url, "a string"));
+    const auto& text = (*url)->get_ref<const std::string&>();
+    if (!in_scope(text, grants)) return "Not allowed to open url " + text;
+    auto opened = app.opener().open_url(text);
+    if (!opened) return opened.error();
+    return json(nullptr);
+}
+
+}  // namespace
+
+CommandOutcome run_builtin_command(platform::App& app, const platform::Invocation& call,
+                                   const CallArguments& arguments,
+                                   std::span<const Grant* const> grants) {
+    const auto& name = call.command;
+    if (name == "plugin:notification|notify") return notify(app, arguments);
+    if (name == "plugin:notification|is_permission_granted") return json(true);
+    if (name == "plugin:notification|request_permission") return json("granted");
+    if (name == "plugin:webview|set_webview_focus") {
+        return on_calling_window(app, call, &platform::Window::set_focus);
+    }
+    if (name == "plugin:webview|webview_show") {
+        return on_calling_window(app, call, &platform::Window::show);
+    }
+    if (name == "plugin:opener|open_url") return open_url(app, arguments, grants);
+    return platform::CommandNotHandled{};
+}
+
+}  // namespace cpt::bridge

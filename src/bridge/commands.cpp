@@ -1,0 +1,91 @@
+#include "bridge/commands.h"
+
+#include <span>
+#include <string>
+
+#include "bridge/access.h"
+#include "bridge/arguments.h"
+#include "bridge/builtin_commands.h"
+#include "bridge/call_control.h"
+#include "bridge/json_errors.h"
+#include "startup/app_state.h"
+#include "startup/log_folder.h"
+#include "tray/tray_controller.h"
+#include "window/main_window.h"
+
+namespace cpt::bridge {
+
+namespace {
+
+using nlohmann::json;
+using platform::CommandOutcome;
+
+CommandOutcome answer(const Result<void>& result) {
+    if (!result) return result.error();
+    return json(nullptr);
+}
+
+CommandOutcome get_configured_app_url(platform::App& app) {
+    auto state = app.state().get<startup::SharedAppState>();
+    if (!state) return std::string("app state not registered");
+    auto url = state->app_url();
+    if (!url) return url.error();
+    return json(*url);
+}
+
+CommandOutcome sync_tray_call_state(platform::App& app, const CallArguments& arguments) {
+    auto controller = app.state().get<tray::TrayController>();
+    if (!controller) return std::string("tray controller not registered");
+    auto value = arguments.required("state");
+    if (!value) return value.error();
+    auto state = tray::read_call_state(**value, arguments.members_of("state"));
+    if (!state) return arguments.error("state", state.error());
+    return answer(controller->apply_call_state(*state));
+}
+
+CommandOutcome dispatch_call_control(platform::App& app, const CallArguments& arguments) {
+    auto value = arguments.required("action");
+    if (!value) return value.error();
+    if (!(*value)->is_string()) {
+        return arguments.error("action", invalid_type_error(**value, "a string"));
+    }
+    const auto& action = (*value)->get_ref<const std::string&>();
+    if (action != kToggleMute && action != kEndCall) {
+        return std::string("invalid call control action");
+    }
+    return answer(dispatch_call_control_to_webview(app, action));
+}
+
+CommandOutcome run_command(platform::App& app, const platform::Invocation& call,
+                           const CallArguments& arguments, std::span<const Grant* const> grants) {
+    const auto& name = call.command;
+    if (name == "reload_main_webview") return answer(window::reload_main_webview(app));
+    if (name == "get_configured_app_url") return get_configured_app_url(app);
+    if (name == "desktop_toggle_devtools") {
+        window::toggle_devtools(app);
+        return json(nullptr);
+    }
+    if (name == "desktop_open_log_directory") return answer(logging::open_log_directory(app));
+    if (name == "desktop_focus_main_window") return answer(window::focus_main_window(app));
+    if (name == "desktop_sync_tray_call_state") return sync_tray_call_state(app, arguments);
+    if (name == "desktop_dispatch_call_control") return dispatch_call_control(app, arguments);
+    return run_builtin_command(app, call, arguments, grants);
+}
+
+}  // namespace
+
+CommandOutcome dispatch_command(platform::App& app, const platform::Invocation& call) {
+    auto grants =
+        check_access({call.command, call.window_label, call.webview_label, call.frame_url});
+    if (!grants) return grants.error();
+    auto arguments = CallArguments::of(call);
+    if (!arguments) return arguments.error();
+    try {
+        return run_command(app, call, *arguments, *grants);
+    } catch (const std::exception& error) {
+        // Nothing a page sends may end the process; a reader that throws answers the page.
+        return std::string(error.what());
+    }
+}
+
+}  // namespace cpt::bridge
