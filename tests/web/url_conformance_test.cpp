@@ -38,7 +38,7 @@ const std::map<std::string, std::string> kToAsciiSkips = {
     {"look\u180eout.net", kIcuMapping},
     {"look\u206bout.net", kIcuMapping},
     {"\u04c0.com", kIcuMapping},
-    {"\u36fc.com", kIcuMapping},
+    {"\U0002f868.com", kIcuMapping},
     {"\u2183.com", kIcuMapping},
     {"\u1e9e.com", kIcuMapping},
     {"\u1e9e.foo.com", kIcuMapping},
