@@ -1,0 +1,240 @@
+#include "updates/install.h"
+
+#include <fcntl.h>
+#include <stdlib.h>
+#include <sys/file.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <optional>
+#include <string>
+#include <system_error>
+#include <utility>
+#include <vector>
+
+#include "updates/archive.h"
+#include "updates/install_process.h"
+#include "updates/install_steps.h"
+
+namespace cpt::updates {
+namespace fs = std::filesystem;
+namespace {
+
+// An install works in two folders beside the bundle: ".<bundle name>.update-new-XXXXXX" receives
+// the unpacked package, ".<bundle name>.update-old-XXXXXX" receives the running bundle, moved
+// aside as "current_app". Beside the bundle they share its file system, so every move is a
+// single rename that happens wholly or not at all, and a start after a crash finds them by name
+// alone (recover_interrupted_install) without any record to write first. Each folder is locked
+// while its install runs, so that a start during an install leaves it alone. When the bundle's
+// folder may not be written to, only the administrator's move can replace the bundle; the
+// folders then go to the system's temporary folder.
+
+constexpr char kMovedBundleName[] = "current_app";
+constexpr char kAdminMoveFailed[] = "Failed to move the new app into place";
+constexpr char kSystemTempPrefix[] = "counselport-update-";
+
+bool is_permission_error(const std::error_code& error) {
+    return error == std::errc::permission_denied || error == std::errc::operation_not_permitted;
+}
+
+std::string io_message(std::string_view what, const fs::path& path, const std::error_code& error) {
+    return std::string(what) + " " + path.string() + ": " + error.message();
+}
+
+fs::path normalized_bundle_path(const fs::path& bundle_path) {
+    std::error_code error;
+    fs::path bundle = fs::absolute(bundle_path, error).lexically_normal();
+    if (error) bundle = bundle_path.lexically_normal();
+    return bundle.has_filename() ? bundle : bundle.parent_path();
+}
+
+std::string work_folder_prefix(const fs::path& bundle) {
+    return "." + bundle.filename().string() + ".update-";
+}
+
+// A folder of one install, locked while the install runs and removed when it ends.
+class WorkFolder {
+  public:
+    static std::optional<WorkFolder> create(const fs::path& parent, const std::string& prefix,
+                                            std::error_code& error) {
+        std::string name_template = (parent / (prefix + "XXXXXX")).string();
+        if (mkdtemp(name_template.data()) == nullptr) {
+            error = std::error_code(errno, std::generic_category());
+            return std::nullopt;
+        }
+        WorkFolder folder(name_template);
+        if (!folder.lock()) {
+            error = std::error_code(errno, std::generic_category());
+            return std::nullopt;
+        }
+        return folder;
+    }
+
+    // A folder left by an earlier install; nothing when its install is still running.
+    static std::optional<WorkFolder> adopt_unless_busy(const fs::path& path) {
+        WorkFolder folder(path);
+        if (!folder.lock()) return std::nullopt;
+        return folder;
+    }
+
+    WorkFolder(WorkFolder&& other) noexcept
+        : path_(std::move(other.path_)),
+          lock_(std::exchange(other.lock_, -1)),
+          keep_(std::exchange(other.keep_, true)) {}
+    WorkFolder& operator=(WorkFolder&&) = delete;
+    ~WorkFolder() {
+        if (!keep_) {
+            std::error_code ignored;
+            fs::remove_all(path_, ignored);
+        }
+        if (lock_ >= 0) close(lock_);
+    }
+
+    const fs::path& path() const { return path_; }
+    void keep() { keep_ = true; }
+
+  private:
+    explicit WorkFolder(fs::path path) : path_(std::move(path)) {}
+
+    bool lock() {
+        lock_ = open(path_.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        return lock_ >= 0 && flock(lock_, LOCK_EX | LOCK_NB) == 0;
+    }
+
+    fs::path path_;
+    int lock_ = -1;
+    bool keep_ = false;
+};
+
+struct WorkFolders {
+    WorkFolder extraction;
+    WorkFolder backup;
+    bool beside_bundle;
+};
+
+Result<WorkFolders> create_work_folders_in(const fs::path& parent, const std::string& prefix,
+                                           bool beside_bundle, std::error_code& error) {
+    auto extraction = WorkFolder::create(parent, prefix + "new-", error);
+    if (!extraction) return fail(io_message("Could not create a work folder in", parent, error));
+    auto backup = WorkFolder::create(parent, prefix + "old-", error);
+    if (!backup) return fail(io_message("Could not create a work folder in", parent, error));
+    return WorkFolders{std::move(*extraction), std::move(*backup), beside_bundle};
+}
+
+Result<WorkFolders> create_work_folders(const fs::path& bundle) {
+    std::error_code error;
+    auto beside =
+        create_work_folders_in(bundle.parent_path(), work_folder_prefix(bundle), true, error);
+    if (beside || !is_permission_error(error)) return beside;
+    const fs::path temp = fs::temp_directory_path(error);
+    if (error) return fail("Could not find the temporary folder: " + error.message());
+    return create_work_folders_in(temp, kSystemTempPrefix, false, error);
+}
+
+// The unpacked folder becomes the bundle itself, so it takes the bundle's access rights rather
+// than the private ones of a fresh temporary folder.
+void give_bundle_permissions(const fs::path& extracted, const fs::path& bundle) {
+    std::error_code error;
+    const auto status = fs::status(bundle, error);
+    const auto permissions = error ? fs::perms(0755) : status.permissions();
+    fs::permissions(extracted, permissions, error);
+}
+
+Result<void> place_new_bundle(const fs::path& extracted, const fs::path& bundle) {
+    std::error_code error;
+    fs::remove_all(bundle, error);
+    if (error) return fail(io_message("Could not clear the app's place at", bundle, error));
+    install_step_reached(kStepLeftoversRemoved);
+    fs::rename(extracted, bundle, error);
+    if (error) return fail(io_message("Could not move the new app to", bundle, error));
+    install_step_reached(kStepNewBundleInPlace);
+    return success();
+}
+
+// Run after a failure once the running bundle was moved aside: the bundle goes back where it
+// was. Should even that fail, the backup is kept, and the next start puts it back.
+Result<void> put_back_running_bundle(const fs::path& moved_bundle, const fs::path& bundle,
+                                     WorkFolder& backup, const std::string& failure) {
+    std::error_code error;
+    fs::remove_all(bundle, error);
+    if (!error) fs::rename(moved_bundle, bundle, error);
+    if (error) {
+        backup.keep();
+        return fail(failure + "; the running app could not be put back (" + error.message() +
+                    ") and is kept at " + moved_bundle.string());
+    }
+    return fail(failure);
+}
+
+}  // namespace
+
+Result<void> install_package(std::span<const unsigned char> package, const fs::path& bundle_path,
+                             const InstallSettings& settings) {
+    const fs::path bundle = normalized_bundle_path(bundle_path);
+    auto folders = create_work_folders(bundle);
+    if (!folders) return fail(folders.error());
+    install_step_reached(kStepWorkFoldersCreated);
+
+    const fs::path& extracted = folders->extraction.path();
+    if (auto unpacked = extract_package(package, extracted); !unpacked) return unpacked;
+    give_bundle_permissions(extracted, bundle);
+    install_step_reached(kStepExtracted);
+
+    const fs::path moved_bundle = folders->backup.path() / kMovedBundleName;
+    std::error_code error;
+    if (folders->beside_bundle) fs::rename(bundle, moved_bundle, error);
+    if (!folders->beside_bundle || is_permission_error(error)) {
+        settings.log(logging::Level::Debug, kUpdaterLogTarget,
+                     "app installation needs admin privileges");
+        if (!settings.admin_move || !settings.admin_move({bundle, extracted, moved_bundle})) {
+            return fail(kAdminMoveFailed);
+        }
+    } else if (error) {
+        return fail(io_message("Could not move aside the running app at", bundle, error));
+    } else {
+        install_step_reached(kStepMovedToBackup);
+        if (auto placed = place_new_bundle(extracted, bundle); !placed) {
+            return put_back_running_bundle(moved_bundle, bundle, folders->backup, placed.error());
+        }
+    }
+    // Lets the system notice the new bundle; whether it did changes nothing for the install.
+    run_program_and_wait({"touch", bundle.string()});
+    return success();
+}
+
+Result<void> recover_interrupted_install(const fs::path& bundle_path) {
+    const fs::path bundle = normalized_bundle_path(bundle_path);
+    const std::string prefix = work_folder_prefix(bundle);
+    std::vector<WorkFolder> leftovers;
+    std::error_code error;
+    for (auto it = fs::directory_iterator(bundle.parent_path(), error);
+         !error && it != fs::directory_iterator(); it.increment(error)) {
+        if (!it->path().filename().string().starts_with(prefix)) continue;
+        std::error_code kind_error;
+        if (it->is_symlink(kind_error) || !it->is_directory(kind_error)) continue;
+        auto folder = WorkFolder::adopt_unless_busy(it->path());
+        // A running install owns its folders, and the bundle may be legitimately away.
+        if (!folder) return success();
+        leftovers.push_back(std::move(*folder));
+    }
+
+    if (!fs::exists(fs::symlink_status(bundle, error))) {
+        for (auto& folder : leftovers) {
+            const fs::path moved_bundle = folder.path() / kMovedBundleName;
+            if (!fs::exists(fs::symlink_status(moved_bundle, error))) continue;
+            fs::rename(moved_bundle, bundle, error);
+            if (error) {
+                for (auto& kept : leftovers) kept.keep();
+                return fail(io_message("Could not put back the app kept at", moved_bundle, error));
+            }
+            break;
+        }
+    }
+    // Without a bundle there is nothing the leftovers could be spared for; keep them.
+    if (!fs::exists(fs::symlink_status(bundle, error))) {
+        for (auto& kept : leftovers) kept.keep();
+    }
+    return success();
+}
+
+}  // namespace cpt::updates
