@@ -1,11 +1,11 @@
 #pragma once
 
 #include <filesystem>
-#include <functional>
 #include <optional>
 #include <string>
 
 #include "platform/app.h"
+#include "startup/environment.h"
 #include "result.h"
 
 namespace cpt::logging {
@@ -21,11 +21,9 @@ inline constexpr std::string_view kLogFileName = "counselport-desktop.log";
 Result<std::filesystem::path> log_folder_for(TargetOs os, const std::optional<std::string>& home,
                                              const std::optional<std::string>& xdg_state_home);
 
-using EnvLookup = std::function<std::optional<std::string>(const char* name)>;
-
 // The log folder of this system, from the given environment (the account database stands in for
 // a missing HOME).
-Result<std::filesystem::path> log_folder(const EnvLookup& env);
+Result<std::filesystem::path> log_folder(const startup::EnvLookup& env);
 
 // Creates the folder and any missing parents; an existing folder is fine.
 Result<void> create_log_folder(const std::filesystem::path& folder);

@@ -1,0 +1,36 @@
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "result.h"
+
+namespace cpt::startup {
+
+// The fixed description of the application, compiled in from config/bundle.json.
+struct BundleConfig {
+    std::string product_name;
+    std::string identifier;  // also names the per-user folders (the log folder)
+    std::string version;
+    std::vector<std::string> authors;
+    std::string description;
+    std::string module_name;
+    std::string csp;  // content-security policy of the pages served from the app-local origin
+    std::string frontend_dist;
+    std::vector<std::string> icons;
+    std::vector<std::string> deep_link_schemes;
+    nlohmann::json updater;  // the update service reads its own section
+};
+
+// The configuration text as built in, deployment values filled in.
+extern const std::string_view kBundleConfigText;
+
+Result<BundleConfig> parse_bundle_config(std::string_view json_text);
+
+// The built-in configuration, read on first use.
+const BundleConfig& bundle_config();
+
+}  // namespace cpt::startup
