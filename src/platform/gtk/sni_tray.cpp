@@ -1,14 +1,221 @@
 #include "platform/gtk/sni_tray.h"
 
-namespace cpt::platform::gtk {
+#include <gdk-pixbuf/gdk-pixbuf.h>
 
-SniTrayService::SniTrayService() = default;
+#include <string>
+
+#include "platform/gtk/dbusmenu_export.h"
+#include "platform/gtk/desktop_identity.h"
+
+namespace cpt::platform::gtk {
+namespace {
+
+constexpr const char* kItemPath = "/StatusNotifierItem";
+constexpr const char* kMenuPath = "/MenuBar";
+constexpr const char* kWatcherName = "org.kde.StatusNotifierWatcher";
+
+constexpr const char* kItemInterfaceXml = R"xml(<node>
+  <interface name="org.kde.StatusNotifierItem">
+    <property name="Category" type="s" access="read"/>
+    <property name="Id" type="s" access="read"/>
+    <property name="Title" type="s" access="read"/>
+    <property name="Status" type="s" access="read"/>
+    <property name="WindowId" type="i" access="read"/>
+    <property name="IconThemePath" type="s" access="read"/>
+    <property name="IconName" type="s" access="read"/>
+    <property name="IconPixmap" type="a(iiay)" access="read"/>
+    <property name="OverlayIconName" type="s" access="read"/>
+    <property name="OverlayIconPixmap" type="a(iiay)" access="read"/>
+    <property name="AttentionIconName" type="s" access="read"/>
+    <property name="AttentionIconPixmap" type="a(iiay)" access="read"/>
+    <property name="AttentionMovieName" type="s" access="read"/>
+    <property name="ToolTip" type="(sa(iiay)ss)" access="read"/>
+    <property name="ItemIsMenu" type="b" access="read"/>
+    <property name="Menu" type="o" access="read"/>
+    <method name="ContextMenu"><arg name="x" type="i" direction="in"/><arg name="y" type="i" direction="in"/></method>
+    <method name="Activate"><arg name="x" type="i" direction="in"/><arg name="y" type="i" direction="in"/></method>
+    <method name="SecondaryActivate"><arg name="x" type="i" direction="in"/><arg name="y" type="i" direction="in"/></method>
+    <method name="Scroll"><arg name="delta" type="i" direction="in"/><arg name="orientation" type="s" direction="in"/></method>
+    <signal name="NewTitle"/>
+    <signal name="NewIcon"/>
+    <signal name="NewAttentionIcon"/>
+    <signal name="NewOverlayIcon"/>
+    <signal name="NewToolTip"/>
+    <signal name="NewStatus"><arg name="status" type="s"/></signal>
+  </interface>
+</node>)xml";
+
+GDBusInterfaceInfo* item_interface_info() {
+    static GDBusNodeInfo* node = g_dbus_node_info_new_for_xml(kItemInterfaceXml, nullptr);
+    return node->interfaces[0];
+}
+
+GVariant* empty_pixmaps() {
+    return g_variant_new_array(G_VARIANT_TYPE("(iiay)"), nullptr, 0);
+}
+
+// The application icon as the one image of an IconPixmap; none when the file cannot be read.
+GVariant* icon_pixmaps(const std::string& icon_path) {
+    if (icon_path.empty()) return empty_pixmaps();
+    GdkPixbuf* loaded = gdk_pixbuf_new_from_file(icon_path.c_str(), nullptr);
+    if (!loaded) return empty_pixmaps();
+    GdkPixbuf* rgba = gdk_pixbuf_add_alpha(loaded, FALSE, 0, 0, 0);
+    g_object_unref(loaded);
+    if (!rgba) return empty_pixmaps();
+    const int width = gdk_pixbuf_get_width(rgba);
+    const int height = gdk_pixbuf_get_height(rgba);
+    const std::vector<std::uint8_t> pixels =
+        sni_pixmap_pixels({gdk_pixbuf_read_pixels(rgba), gdk_pixbuf_get_byte_length(rgba)}, width,
+                          height, gdk_pixbuf_get_rowstride(rgba));
+    g_object_unref(rgba);
+    GVariant* bytes = g_variant_new_fixed_array(G_VARIANT_TYPE_BYTE, pixels.data(), pixels.size(),
+                                                sizeof(std::uint8_t));
+    GVariant* image = g_variant_new("(ii@ay)", width, height, bytes);
+    return g_variant_new_array(G_VARIANT_TYPE("(iiay)"), &image, 1);
+}
+
+class SniItem : public TrayIcon {
+  public:
+    SniItem(GDBusConnection* connection, TrayOptions options)
+        : connection_(G_DBUS_CONNECTION(g_object_ref(connection))),
+          options_(std::move(options)),
+          identity_(desktop_identity()),
+          icon_(g_variant_ref_sink(icon_pixmaps(identity_.icon_path))),
+          menu_(kMenuPath, options_.on_menu_item) {}
+
+    ~SniItem() override {
+        if (watch_id_) g_bus_unwatch_name(watch_id_);
+        if (registration_id_) g_dbus_connection_unregister_object(connection_, registration_id_);
+        g_variant_unref(icon_);
+        g_object_unref(connection_);
+    }
+
+    Result<void> publish() {
+        static const GDBusInterfaceVTable vtable = {
+            &SniItem::on_method_call, &SniItem::on_get_property, nullptr, {}};
+        GError* error = nullptr;
+        registration_id_ = g_dbus_connection_register_object(
+            connection_, kItemPath, item_interface_info(), &vtable, this, nullptr, &error);
+        if (!registration_id_) {
+            std::string message = "the tray icon could not be published on the session bus: ";
+            message += error->message;
+            g_error_free(error);
+            return fail(std::move(message));
+        }
+        menu_.set_items(options_.menu);
+        // The watcher of the tray host may come later or restart; each new owner learns of us.
+        watch_id_ =
+            g_bus_watch_name_on_connection(connection_, kWatcherName, G_BUS_NAME_WATCHER_FLAGS_NONE,
+                                           &SniItem::on_watcher_appeared, nullptr, this, nullptr);
+        return success();
+    }
+
+    Result<void> set_menu(const std::vector<MenuItem>& menu) override {
+        menu_.set_items(menu);
+        return success();
+    }
+
+  private:
+    static void on_watcher_appeared(GDBusConnection* connection, const gchar* /*name*/,
+                                    const gchar* owner, gpointer) {
+        g_dbus_connection_call(connection, owner, "/StatusNotifierWatcher", kWatcherName,
+                               "RegisterStatusNotifierItem",
+                               g_variant_new("(s)", g_dbus_connection_get_unique_name(connection)),
+                               nullptr, G_DBUS_CALL_FLAGS_NONE, -1, nullptr, nullptr, nullptr);
+    }
+
+    static void on_method_call(GDBusConnection*, const gchar*, const gchar*, const gchar*,
+                               const gchar* method, GVariant*, GDBusMethodInvocation* invocation,
+                               gpointer self) {
+        g_dbus_method_invocation_return_value(invocation, nullptr);
+        static_cast<SniItem*>(self)->on_method(method);
+    }
+
+    // Hosts call Activate for a primary click, SecondaryActivate for a middle click and
+    // ContextMenu for a right click when they show no menu of their own; all report a
+    // released button. Scrolling has no icon event.
+    void on_method(std::string_view method) {
+        if (!options_.on_icon_event) return;
+        TrayIconEvent event{TrayIconEvent::Kind::Click, MouseButton::Left, MouseButtonState::Up};
+        if (method == "SecondaryActivate") {
+            event.button = MouseButton::Middle;
+        } else if (method == "ContextMenu") {
+            event.button = MouseButton::Right;
+        } else if (method != "Activate") {
+            return;
+        }
+        options_.on_icon_event(event);
+    }
+
+    static GVariant* on_get_property(GDBusConnection*, const gchar*, const gchar*, const gchar*,
+                                     const gchar* property, GError**, gpointer self) {
+        return static_cast<SniItem*>(self)->property(property);
+    }
+
+    GVariant* property(std::string_view name) const {
+        const std::string& title = options_.tooltip.empty() ? identity_.name : options_.tooltip;
+        if (name == "Category") return g_variant_new_string("ApplicationStatus");
+        if (name == "Id") return g_variant_new_string(identity_.identifier.c_str());
+        if (name == "Title") return g_variant_new_string(title.c_str());
+        if (name == "Status") return g_variant_new_string("Active");
+        if (name == "WindowId") return g_variant_new_int32(0);
+        if (name == "IconName") return g_variant_new_string(identity_.identifier.c_str());
+        if (name == "IconPixmap") return g_variant_ref(icon_);
+        if (name == "OverlayIconPixmap" || name == "AttentionIconPixmap") return empty_pixmaps();
+        if (name == "ToolTip") {
+            return g_variant_new("(s@a(iiay)ss)", "", empty_pixmaps(), options_.tooltip.c_str(),
+                                 "");
+        }
+        if (name == "ItemIsMenu") return g_variant_new_boolean(FALSE);
+        if (name == "Menu") return g_variant_new_object_path(kMenuPath);
+        return g_variant_new_string("");  // the theme path, overlay, attention names
+    }
+
+    GDBusConnection* connection_;
+    TrayOptions options_;
+    DesktopIdentity identity_;
+    GVariant* icon_;
+    DbusmenuExport menu_;
+    guint registration_id_ = 0;
+    guint watch_id_ = 0;
+};
+
+}  // namespace
+
+std::vector<std::uint8_t> sni_pixmap_pixels(std::span<const std::uint8_t> rgba, int width,
+                                            int height, int row_stride) {
+    std::vector<std::uint8_t> argb;
+    argb.reserve(static_cast<std::size_t>(width) * height * 4);
+    for (int y = 0; y < height; ++y) {
+        const std::uint8_t* row = rgba.data() + static_cast<std::size_t>(y) * row_stride;
+        for (int x = 0; x < width; ++x) {
+            const std::uint8_t* pixel = row + static_cast<std::size_t>(x) * 4;
+            argb.insert(argb.end(), {pixel[3], pixel[0], pixel[1], pixel[2]});
+        }
+    }
+    return argb;
+}
+
 SniTrayService::~SniTrayService() {
     if (connection_) g_object_unref(connection_);
 }
 
-Result<std::shared_ptr<TrayIcon>> SniTrayService::create(TrayOptions) {
-    return fail("tray icons are not available yet");
+Result<std::shared_ptr<TrayIcon>> SniTrayService::create(TrayOptions options) {
+    if (!icon_.expired()) return fail("a tray icon exists already; this desktop shows one");
+    if (!connection_) {
+        GError* error = nullptr;
+        connection_ = g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, &error);
+        if (!connection_) {
+            std::string message = "the tray icon needs the session bus: ";
+            message += error->message;
+            g_error_free(error);
+            return fail(std::move(message));
+        }
+    }
+    auto item = std::make_shared<SniItem>(connection_, std::move(options));
+    if (Result<void> published = item->publish(); !published) return fail(published.error());
+    icon_ = item;
+    return std::shared_ptr<TrayIcon>(std::move(item));
 }
 
 }  // namespace cpt::platform::gtk

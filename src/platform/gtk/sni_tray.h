@@ -2,31 +2,37 @@
 
 #include <gio/gio.h>
 
+#include <cstdint>
 #include <memory>
+#include <span>
+#include <vector>
 
 #include "platform/services.h"
 
 namespace cpt::platform::gtk {
 
-class SniItem;
+// Pixels of an image in the StatusNotifierItem icon format: ARGB32, each pixel's bytes in
+// network order (A, R, G, B), rows without padding. `rgba` holds `height` rows of
+// `row_stride` bytes, 8-bit R, G, B, A per pixel.
+std::vector<std::uint8_t> sni_pixmap_pixels(std::span<const std::uint8_t> rgba, int width,
+                                            int height, int row_stride);
 
-// Tray icons as StatusNotifierItems on the session bus, with their menus exported over dbusmenu.
-// The bus is opened on the first create(); a desktop without a tray host is not an error: the
-// item registers whenever a host appears.
+// Tray icons as StatusNotifierItems on the session bus, with their menus published over
+// dbusmenu. The bus is opened by the first create(). A desktop without a tray host is not an
+// error: the item registers whenever a host's watcher appears, and again after it restarts.
 class SniTrayService : public platform::TrayService {
-public:
-    SniTrayService();
+  public:
+    SniTrayService() = default;
     ~SniTrayService() override;
     SniTrayService(const SniTrayService&) = delete;
     SniTrayService& operator=(const SniTrayService&) = delete;
 
+    // One icon at a time: the item's object path is fixed by the protocol.
     Result<std::shared_ptr<TrayIcon>> create(TrayOptions options) override;
 
-private:
-    Result<GDBusConnection*> connection();
-
+  private:
     GDBusConnection* connection_ = nullptr;
-    int items_created_ = 0;
+    std::weak_ptr<TrayIcon> icon_;
 };
 
 }  // namespace cpt::platform::gtk

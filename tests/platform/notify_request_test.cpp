@@ -1,0 +1,58 @@
+#include <gtest/gtest.h>
+
+#include "platform/gtk/freedesktop_notifier.h"
+
+namespace cpt::platform::gtk {
+namespace {
+
+using Hints = std::vector<std::pair<std::string, std::string>>;
+
+Notification titled(std::string title) {
+    Notification notification;
+    notification.title = std::move(title);
+    return notification;
+}
+
+const DesktopIdentity kInstalled{"Counselport", "com.counselport.desktop",
+                                 "/usr/share/icons/hicolor/32x32/apps/com.counselport.desktop.png"};
+
+TEST(NotifyRequest, CarriesTheTextsUnderTheApplicationsNameAndEntry) {
+    Notification notification = titled("Hello");
+    notification.body = "World";
+    const NotifyRequest request = notify_request(notification, kInstalled);
+    EXPECT_EQ(request.app_name, "Counselport");
+    EXPECT_EQ(request.summary, "Hello");
+    EXPECT_EQ(request.body, "World");
+    EXPECT_EQ(request.hints, (Hints{{"desktop-entry", "com.counselport.desktop"}}));
+}
+
+TEST(NotifyRequest, NamesASoundOnlyWhenOneIsGiven) {
+    const NotifyRequest silent = notify_request(titled("t"), kInstalled);
+    EXPECT_EQ(silent.body, "");
+    EXPECT_EQ(silent.hints, (Hints{{"desktop-entry", "com.counselport.desktop"}}));
+
+    Notification with_sound = titled("t");
+    with_sound.sound = "message-new-instant";
+    const NotifyRequest loud = notify_request(with_sound, kInstalled);
+    EXPECT_EQ(loud.hints, (Hints{{"desktop-entry", "com.counselport.desktop"},
+                                 {"sound-name", "message-new-instant"}}));
+}
+
+TEST(NotifyRequest, ShowsTheRequestedIconElseTheApplicationsOwn) {
+    Notification with_icon = titled("t");
+    with_icon.icon = "call-start";
+    EXPECT_EQ(notify_request(with_icon, kInstalled).app_icon, "call-start");
+    EXPECT_EQ(notify_request(titled("t"), kInstalled).app_icon, kInstalled.icon_path);
+
+    const DesktopIdentity not_installed{"Counselport", "com.counselport.desktop", ""};
+    EXPECT_EQ(notify_request(titled("t"), not_installed).app_icon, "com.counselport.desktop");
+}
+
+TEST(NotifyRequest, LeavesOutTheDesktopEntryOfAnApplicationWithoutId) {
+    const NotifyRequest request = notify_request(titled("t"), DesktopIdentity{"prog", "", ""});
+    EXPECT_TRUE(request.hints.empty());
+    EXPECT_EQ(request.app_icon, "");
+}
+
+}  // namespace
+}  // namespace cpt::platform::gtk
