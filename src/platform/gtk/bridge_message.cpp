@@ -1,0 +1,58 @@
+#include "platform/gtk/bridge_message.h"
+
+#include <type_traits>
+
+namespace cpt::platform::gtk {
+
+using nlohmann::json;
+
+Result<Invocation> parse_bridge_message(std::string_view text) {
+    json message = json::parse(text, nullptr, /*allow_exceptions=*/false);
+    if (!message.is_object()) return fail("malformed bridge message");
+    auto command = message.find("command");
+    auto frame_url = message.find("frame_url");
+    auto args = message.find("args");
+    if (command == message.end() || !command->is_string() || frame_url == message.end() ||
+        !frame_url->is_string() || args == message.end())
+        return fail("malformed bridge message");
+
+    Invocation call;
+    call.command = command->get<std::string>();
+    call.frame_url = frame_url->get<std::string>();
+    if (args->is_string()) {
+        json parsed = json::parse(args->get_ref<const std::string&>(), nullptr, false);
+        if (parsed.is_discarded()) return fail("invalid args: the argument text is not JSON");
+        call.args = std::move(parsed);
+    } else if (!args->is_null()) {
+        return fail("malformed bridge message");
+    }
+    return call;
+}
+
+namespace {
+// Command names and messages come from the page and may hold invalid UTF-8.
+std::string dump(const json& answer) {
+    return answer.dump(-1, ' ', false, json::error_handler_t::replace);
+}
+}  // namespace
+
+std::string bridge_error_answer(const std::string& message) {
+    return dump(json{{"ok", false}, {"error", message}});
+}
+
+std::string bridge_answer(const std::string& command, const CommandOutcome& outcome) {
+    return std::visit(
+        [&](const auto& value) -> std::string {
+            using T = std::decay_t<decltype(value)>;
+            if constexpr (std::is_same_v<T, json>) {
+                return dump(json{{"ok", true}, {"value", value}});
+            } else if constexpr (std::is_same_v<T, std::string>) {
+                return bridge_error_answer(value);
+            } else {
+                return bridge_error_answer("Command " + command + " not found");
+            }
+        },
+        outcome);
+}
+
+}  // namespace cpt::platform::gtk
