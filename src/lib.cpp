@@ -1,0 +1,19 @@
+#include "lib.h"
+
+#include <cstdlib>
+#include <iostream>
+
+#include "platform/gtk/gtk_builder.h"
+#include "startup/launch.h"
+#include "startup/process_arguments.h"
+
+namespace cpt {
+
+void run() {
+    auto builder = platform::gtk::make_builder();
+    startup::LaunchInputs inputs{startup::process_arguments(), startup::process_environment,
+                                 std::cerr};
+    std::exit(startup::launch(*builder, inputs));
+}
+
+}  // namespace cpt

@@ -1,0 +1,81 @@
+#include "startup/launch.h"
+
+#include <memory>
+
+#include "bridge/commands.h"
+#include "bridge/page_scripts.h"
+#include "links/second_instance.h"
+#include "startup/app_state.h"
+#include "startup/bundle_config.h"
+#include "startup/offline_page.h"
+#include "startup/settings.h"
+#include "startup/setup_step.h"
+#include "startup/shell_logger.h"
+#include "updates/updater_config.h"
+
+namespace cpt::startup {
+
+namespace {
+
+constexpr int kFailedStart = 1;
+
+int fatal(std::ostream& standard_error, const std::string& error) {
+    standard_error << "error while running the application: " << error << "\n" << std::flush;
+    return kFailedStart;
+}
+
+}  // namespace
+
+int launch(platform::Builder& builder, const LaunchInputs& inputs) {
+    bool diagnostics = decide_diagnostics(inputs.env, inputs.args);
+    auto app_url = decide_app_url(inputs.env);
+    if (!app_url) {
+        inputs.standard_error << app_url.error() << "\n" << std::flush;
+        return kFailedStart;
+    }
+    if (diagnostics) inputs.standard_error << kDiagnosticsBanner << "\n" << std::flush;
+
+    const BundleConfig& config = bundle_config();
+    using platform::Service;
+    for (Service service : {Service::GlobalShortcut, Service::Logging, Service::Opener,
+                            Service::SingleInstance, Service::DeepLink, Service::Notification,
+                            Service::Updater, Service::Process}) {
+        if (auto added = builder.add_service(service); !added)
+            return fatal(inputs.standard_error, added.error());
+        if (service == Service::Logging) {
+            if (auto logger = logging::install_shell_logger(diagnostics, inputs.env); !logger)
+                return fatal(inputs.standard_error, logger.error());
+        }
+        if (service == Service::SingleInstance) {
+            auto role = builder.claim_single_instance(config.identifier, inputs.args,
+                                                      &links::handle_second_instance);
+            if (role == platform::InstanceRole::HandedOver) return 0;
+        }
+    }
+
+    auto state = std::make_shared<SharedAppState>(AppState{app_url->text, diagnostics});
+    if (auto managed = builder.state().manage(state); !managed)
+        return fatal(inputs.standard_error, managed.error());
+
+    // The update service refuses a configuration it cannot use before anything runs.
+    if (auto updater = updates::parse_updater_section(config.updater); !updater)
+        return fatal(inputs.standard_error, updater.error());
+
+    platform::AppDescription description;
+    description.identifier = config.identifier;
+    description.product_name = config.product_name;
+    description.deep_link_schemes = config.deep_link_schemes;
+    description.page_scripts = bridge::core_page_scripts();
+    description.assets = &serve_offline_page;
+    description.commands = &bridge::dispatch_command;
+    description.setup = [context = SetupContext{app_url->parsed, app_url->text, diagnostics,
+                                                inputs.check_for_updates}](platform::App& app) {
+        return run_setup_step(app, context);
+    };
+
+    auto ran = builder.run(std::move(description), &handle_run_event);
+    if (!ran) return fatal(inputs.standard_error, ran.error());
+    return *ran;
+}
+
+}  // namespace cpt::startup

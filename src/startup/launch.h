@@ -1,0 +1,28 @@
+#pragma once
+
+#include <functional>
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "platform/app.h"
+#include "platform/builder.h"
+#include "startup/environment.h"
+#include "startup/update_service.h"
+
+namespace cpt::startup {
+
+struct LaunchInputs {
+    std::vector<std::string> args;  // the program's own path first
+    EnvLookup env;
+    std::ostream& standard_error;
+    // Starts an update check in the background: at the end of set-up and from the tray.
+    std::function<void(platform::App&)> check_for_updates = start_update_check;
+};
+
+// The whole start-up: settings, services, shared state, the application description, then the
+// event loop. Gives the process's exit status: 1 for an unusable app URL or a failed start, 0
+// after handing over to the running instance, otherwise the event loop's exit code.
+int launch(platform::Builder& builder, const LaunchInputs& inputs);
+
+}  // namespace cpt::startup

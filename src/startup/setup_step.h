@@ -1,0 +1,32 @@
+#pragma once
+
+#include <functional>
+#include <string>
+
+#include "platform/app.h"
+#include "platform/builder.h"
+#include "result.h"
+#include "web/url.h"
+
+namespace cpt::startup {
+
+// What the set-up step is handed when it is installed.
+struct SetupContext {
+    web::Url app_url;
+    std::string app_url_text;  // normalised
+    bool diagnostics = false;
+    std::function<void(platform::App&)> check_for_updates;
+};
+
+// "Counselport desktop started; app_url=… diagnostics=… updater=true".
+std::string start_line(const SetupContext& context);
+
+// Runs once the event loop is ready: main window, tray, diagnostics shortcuts, deep links,
+// inspector, start line, first update check. Only the window and the tray can fail it.
+Result<void> run_setup_step(platform::App& app, const SetupContext& context);
+
+// An exit request without a code hides the main window instead while that window exists;
+// requests with a code always go through.
+void handle_run_event(platform::App& app, platform::RunEvent& event);
+
+}  // namespace cpt::startup

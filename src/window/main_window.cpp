@@ -1,0 +1,72 @@
+#include "window/main_window.h"
+
+#include "startup/app_state.h"
+#include "startup/settings.h"
+
+namespace cpt::window {
+
+std::string main_window_user_agent() {
+    return "CounselportDesktop/" CPT_VERSION " (compatible; Counselport Desktop)";
+}
+
+platform::WindowOptions main_window_options(platform::App& app, const web::Url& app_url) {
+    platform::WindowOptions options;
+    options.label = std::string(kMainWindowLabel);
+    options.url = app_url.href();
+    options.title = "Counselport";
+    options.user_agent = main_window_user_agent();
+    options.width = 1280;
+    options.height = 800;
+    options.min_width = 800;
+    options.min_height = 600;
+    options.on_navigation = [&app, app_url](const std::string& target_url) {
+        if (navigation_rule(app_url, target_url) == NavigationRuling::Allow)
+            return platform::NavigationDecision::Allow;
+        // The browser is the user's; a failure to start it leaves nothing for the shell to do.
+        static_cast<void>(app.opener().open_url(target_url));
+        return platform::NavigationDecision::Refuse;
+    };
+    return options;
+}
+
+Result<std::shared_ptr<platform::Window>> create_main_window(platform::App& app,
+                                                             const web::Url& app_url) {
+    return app.create_window(main_window_options(app, app_url));
+}
+
+Result<void> focus_main_window(platform::App& app) {
+    auto window = app.get_window(kMainWindowLabel);
+    if (!window) return fail(std::string(kMainWindowNotFound));
+    if (auto shown = window->show(); !shown) return shown;
+    return window->set_focus();
+}
+
+void toggle_devtools(platform::App& app) {
+    auto window = app.get_window(kMainWindowLabel);
+    if (!window) return;
+    auto open = window->is_devtools_open();
+    if (open && *open) {
+        window->close_devtools();
+        return;
+    }
+    window->open_devtools();
+    static_cast<void>(window->show());
+    static_cast<void>(window->set_focus());
+}
+
+Result<void> reload_main_webview(platform::App& app) {
+    auto state = app.state().get<startup::SharedAppState>();
+    if (!state) return fail("app state not registered");
+    auto app_url_text = state->app_url();
+    if (!app_url_text) return fail(app_url_text.error());
+    auto app_url = startup::parse_app_url(*app_url_text);
+    if (!app_url) return fail(app_url.error());
+    auto window = app.get_window(kMainWindowLabel);
+    if (!window) return success();
+    if (auto navigated = window->navigate(app_url->href()); !navigated) return navigated;
+    static_cast<void>(window->show());
+    static_cast<void>(window->set_focus());
+    return success();
+}
+
+}  // namespace cpt::window

@@ -1,0 +1,40 @@
+#pragma once
+
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "platform/app.h"
+#include "platform/window.h"
+#include "result.h"
+#include "web/url.h"
+#include "window/navigation_rule.h"
+
+namespace cpt::window {
+
+// Every part of the shell finds the main window by this label; its absence is a normal case.
+inline constexpr std::string_view kMainWindowLabel = "main";
+
+inline constexpr std::string_view kMainWindowNotFound = "main window not found";
+
+// "CounselportDesktop/<version> (compatible; Counselport Desktop)", fixed at build time.
+std::string main_window_user_agent();
+
+// The options of the main window on `app_url`; its navigations go through navigation_rule, and
+// those sent to the browser are opened through `app`'s opener.
+platform::WindowOptions main_window_options(platform::App& app, const web::Url& app_url);
+
+Result<std::shared_ptr<platform::Window>> create_main_window(platform::App& app,
+                                                             const web::Url& app_url);
+
+// Shows the main window and gives it focus.
+Result<void> focus_main_window(platform::App& app);
+
+// Closes the main web view's inspector when open; otherwise opens it and brings the window
+// forward. Does nothing without a main window.
+void toggle_devtools(platform::App& app);
+
+// Sends the main web view back to the configured app URL and brings the window forward.
+Result<void> reload_main_webview(platform::App& app);
+
+}  // namespace cpt::window
