@@ -17,10 +17,10 @@ using nlohmann::json;
 constexpr const char* kSetOperations =
     "class set operations of the Unicode sets regexp mode are beyond std::regex";
 const std::map<std::string, std::string> kPatternSkips = {
-    {R"([{"pathname":"/([[a-z]--a])"}] [{"pathname":"/a"}])", kSetOperations},
-    {R"([{"pathname":"/([[a-z]--a])"}] [{"pathname":"/z"}])", kSetOperations},
-    {R"([{"pathname":"/([\d&&[0-1]])"}] [{"pathname":"/0"}])", kSetOperations},
-    {R"([{"pathname":"/([\d&&[0-1]])"}] [{"pathname":"/3"}])", kSetOperations},
+    {R"x([{"pathname":"/([[a-z]--a])"}] [{"pathname":"/a"}])x", kSetOperations},
+    {R"x([{"pathname":"/([[a-z]--a])"}] [{"pathname":"/z"}])x", kSetOperations},
+    {R"x([{"pathname":"/([\\d&&[0-1]])"}] [{"pathname":"/0"}])x", kSetOperations},
+    {R"x([{"pathname":"/([\\d&&[0-1]])"}] [{"pathname":"/3"}])x", kSetOperations},
 };
 
 constexpr const char* kComponents[] = {"protocol", "username", "password", "hostname",
