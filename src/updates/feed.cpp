@@ -1,0 +1,188 @@
+#include "updates/feed.h"
+
+#include <algorithm>
+#include <array>
+#include <cctype>
+#include <utility>
+
+#include "updates/manifest.h"
+#include "web/percent_encoding.h"
+#include "web/url.h"
+
+namespace cpt::updates {
+namespace {
+
+using logging::Level;
+
+// The version goes into a URL verbatim except for what would break it or change its meaning:
+// controls, non-ASCII bytes, and "+" (a space in a query).
+std::string encode_version(const std::string& version) {
+    std::string out;
+    for (const char c : version) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (c == '+') {
+            out += "%2B";
+        } else {
+            web::append_percent_encoded(out, byte, web::EncodeSet::c0_control);
+        }
+    }
+    return out;
+}
+
+void replace_all(std::string& text, std::string_view from, std::string_view to) {
+    for (std::size_t at = text.find(from); at != std::string::npos;
+         at = text.find(from, at + to.size())) {
+        text.replace(at, from.size(), to);
+    }
+}
+
+bool equals_ignoring_case(std::string_view a, std::string_view b) {
+    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
+               return std::tolower(static_cast<unsigned char>(x)) ==
+                      std::tolower(static_cast<unsigned char>(y));
+           });
+}
+
+std::vector<HttpHeader> feed_headers(const RequestSettings& settings) {
+    std::vector<HttpHeader> headers = settings.headers;
+    const bool has_accept = std::any_of(headers.begin(), headers.end(), [](const HttpHeader& h) {
+        return equals_ignoring_case(h.name, "Accept");
+    });
+    if (!has_accept) headers.push_back({"Accept", "application/json"});
+    return headers;
+}
+
+struct FetchedManifest {
+    nlohmann::json raw;
+    ReleaseManifest manifest;
+};
+
+// The outcome of asking every endpoint: a manifest, an early end (204), or a failure.
+struct FeedOutcome {
+    std::optional<FetchedManifest> fetched;
+    bool no_content = false;
+};
+
+Result<FeedOutcome> fetch_manifest(const Updater& updater, const LogSink& log) {
+    const auto headers = feed_headers(updater.request);
+    const std::string user_agent = updater_user_agent(updater.running_version);
+    std::optional<std::string> remembered_error;
+
+    for (const auto& endpoint : updater.endpoints) {
+        auto url =
+            web::parse_url(render_endpoint(endpoint, updater.running_version, updater.target));
+        if (!url) return Error{url.error()};
+        log(Level::Debug, kUpdaterLogTarget, "checking for updates " + url->href());
+        if (updater.request.proxy) {
+            log(Level::Debug, kUpdaterLogTarget, "using proxy " + *updater.request.proxy);
+        }
+
+        auto response = http_get(
+            {url->href(), headers, user_agent, updater.request.timeout, updater.request.proxy});
+        if (!response) {
+            log(Level::Error, kUpdaterLogTarget,
+                "failed to check for updates: " + response.error());
+            remembered_error = response.error();
+            continue;
+        }
+        if (response->status < 200 || response->status > 299) {
+            log(Level::Error, kUpdaterLogTarget,
+                "update endpoint did not respond with a successful status code");
+            continue;
+        }
+        if (response->status == 204) {
+            log(Level::Debug, kUpdaterLogTarget, "update endpoint returned 204 No Content");
+            return FeedOutcome{std::nullopt, true};
+        }
+
+        nlohmann::json raw;
+        try {
+            raw = nlohmann::json::parse(response->body);
+        } catch (const nlohmann::json::exception& error) {
+            return fail(std::string("error decoding response body: ") + error.what());
+        }
+        log(Level::Debug, kUpdaterLogTarget, "update response: " + raw.dump());
+        auto manifest = read_release_manifest(raw);
+        if (!manifest) {
+            log(Level::Error, kUpdaterLogTarget,
+                "failed to deserialize update response: " + manifest.error());
+            remembered_error = manifest.error();
+            continue;
+        }
+        log(Level::Debug, kUpdaterLogTarget, "parsed release response " + describe(*manifest));
+        return FeedOutcome{FetchedManifest{std::move(raw), std::move(*manifest)}, false};
+    }
+
+    if (remembered_error) return Error{*remembered_error};
+    return fail(std::string(kNoValidReleaseMessage));
+}
+
+}  // namespace
+
+Result<Updater> build_updater(const UpdaterConfig& config, std::string_view running_version,
+                              Target target, const BundleLocator& locate_bundle) {
+    auto version = parse_semver(running_version);
+    if (!version)
+        return fail("invalid running version " + std::string(running_version) + ": " +
+                    version.error());
+    if (config.endpoints.empty()) return fail(std::string(kNoEndpointsMessage));
+    auto bundle_path = locate_bundle();
+    if (!bundle_path) return Error{bundle_path.error()};
+    return Updater{config.endpoints,  config.pubkey,           std::move(*version),
+                   std::move(target), std::move(*bundle_path), {},
+                   std::nullopt};
+}
+
+std::string updater_user_agent(const SemVer& running_version) {
+    return "counselport-updater/" + running_version.to_string();
+}
+
+std::string render_endpoint(std::string_view endpoint, const SemVer& running_version,
+                            const Target& target) {
+    const std::string version = encode_version(running_version.to_string());
+    const std::string bundle_type = target.package_kind.value_or("unknown");
+    const std::array<std::pair<std::string_view, std::string_view>, 8> replacements = {{
+        {"%7B%7Bcurrent_version%7D%7D", version},
+        {"%7B%7Btarget%7D%7D", target.os},
+        {"%7B%7Barch%7D%7D", target.arch},
+        {"%7B%7Bbundle_type%7D%7D", bundle_type},
+        {"{{current_version}}", version},
+        {"{{target}}", target.os},
+        {"{{arch}}", target.arch},
+        {"{{bundle_type}}", bundle_type},
+    }};
+    std::string url(endpoint);
+    for (const auto& [placeholder, value] : replacements) replace_all(url, placeholder, value);
+    return url;
+}
+
+Result<std::optional<UpdateRecord>> check_feed(const Updater& updater, const LogSink& log) {
+    auto outcome = fetch_manifest(updater, log);
+    if (!outcome) return Error{outcome.error()};
+    if (outcome->no_content) return std::optional<UpdateRecord>{};
+    auto& [raw, manifest] = *outcome->fetched;
+
+    const bool newer = is_newer(manifest.version, updater.running_version);
+    // The entry is chosen even for an older release, so that a feed that forgot this platform
+    // shows up in the log at once rather than on the day a newer release appears.
+    auto entry = updater.target_override
+                     ? choose_platform_entry_for(manifest, *updater.target_override)
+                     : choose_platform_entry(manifest, platform_keys(updater.target), log);
+    if (!entry) return Error{entry.error()};
+    if (!newer) return std::optional<UpdateRecord>{};
+
+    return std::optional<UpdateRecord>{UpdateRecord{
+        updater.running_version.to_string(),
+        manifest.version.to_string(),
+        manifest.notes,
+        manifest.pub_date,
+        updater.target.os,
+        std::move(entry->url),
+        std::move(entry->signature),
+        std::move(raw),
+        updater.request,
+        updater.bundle_path,
+    }};
+}
+
+}  // namespace cpt::updates

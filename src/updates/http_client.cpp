@@ -1,0 +1,112 @@
+#include "updates/http_client.h"
+
+#include <curl/curl.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <memory>
+#include <mutex>
+#include <string_view>
+
+namespace cpt::updates {
+namespace {
+
+bool is_token_char(unsigned char c) {
+    if (c >= '0' && c <= '9') return true;
+    if ((c | 0x20) >= 'a' && (c | 0x20) <= 'z') return true;
+    return std::string_view("!#$%&'*+-.^_`|~").find(static_cast<char>(c)) != std::string_view::npos;
+}
+
+bool is_field_value_char(unsigned char c) {
+    return c == '\t' || (c >= 0x20 && c != 0x7f);
+}
+
+void initialise_curl_once() {
+    static std::once_flag once;
+    std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
+}
+
+const char* trusted_bundle_from_environment() {
+    for (const char* variable : {"CURL_CA_BUNDLE", "SSL_CERT_FILE"}) {
+        const char* path = std::getenv(variable);
+        if (path != nullptr && *path != '\0') return path;
+    }
+    return nullptr;
+}
+
+std::size_t collect_body(char* data, std::size_t size, std::size_t count, void* user) {
+    static_cast<std::string*>(user)->append(data, size * count);
+    return size * count;
+}
+
+struct CurlDeleter {
+    void operator()(CURL* handle) const { curl_easy_cleanup(handle); }
+};
+struct HeaderListDeleter {
+    void operator()(curl_slist* list) const { curl_slist_free_all(list); }
+};
+
+}  // namespace
+
+Result<void> validate_header(const HttpHeader& header) {
+    if (header.name.empty() || !std::all_of(header.name.begin(), header.name.end(), [](char c) {
+            return is_token_char(static_cast<unsigned char>(c));
+        })) {
+        return fail("invalid HTTP header name: " + header.name);
+    }
+    if (!std::all_of(header.value.begin(), header.value.end(),
+                     [](char c) { return is_field_value_char(static_cast<unsigned char>(c)); })) {
+        return fail("invalid HTTP header value for " + header.name);
+    }
+    return success();
+}
+
+Result<HttpResponse> http_get(const HttpRequest& request) {
+    std::unique_ptr<curl_slist, HeaderListDeleter> header_list;
+    for (const auto& header : request.headers) {
+        if (auto valid = validate_header(header); !valid) return Error{valid.error()};
+        const std::string line = header.name + ": " + header.value;
+        curl_slist* extended = curl_slist_append(header_list.get(), line.c_str());
+        if (extended == nullptr) return fail("out of memory while building the request headers");
+        header_list.release();
+        header_list.reset(extended);
+    }
+
+    initialise_curl_once();
+    std::unique_ptr<CURL, CurlDeleter> curl(curl_easy_init());
+    if (!curl) return fail("could not start an HTTP request");
+    CURL* handle = curl.get();
+
+    HttpResponse response;
+    char error_text[CURL_ERROR_SIZE] = {};
+    curl_easy_setopt(handle, CURLOPT_URL, request.url.c_str());
+    curl_easy_setopt(handle, CURLOPT_HTTPGET, 1L);
+    curl_easy_setopt(handle, CURLOPT_NOSIGNAL, 1L);
+    curl_easy_setopt(handle, CURLOPT_ERRORBUFFER, error_text);
+    curl_easy_setopt(handle, CURLOPT_PROTOCOLS_STR, "http,https");
+    curl_easy_setopt(handle, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
+    curl_easy_setopt(handle, CURLOPT_FOLLOWLOCATION, 1L);
+    curl_easy_setopt(handle, CURLOPT_MAXREDIRS, 10L);
+    curl_easy_setopt(handle, CURLOPT_SSL_VERIFYPEER, 1L);
+    curl_easy_setopt(handle, CURLOPT_SSL_VERIFYHOST, 2L);
+    if (const char* bundle = trusted_bundle_from_environment()) {
+        curl_easy_setopt(handle, CURLOPT_CAINFO, bundle);
+    }
+    curl_easy_setopt(handle, CURLOPT_USERAGENT, request.user_agent.c_str());
+    curl_easy_setopt(handle, CURLOPT_HTTPHEADER, header_list.get());
+    if (request.timeout) {
+        curl_easy_setopt(handle, CURLOPT_TIMEOUT_MS, static_cast<long>(request.timeout->count()));
+    }
+    if (request.proxy) curl_easy_setopt(handle, CURLOPT_PROXY, request.proxy->c_str());
+    curl_easy_setopt(handle, CURLOPT_WRITEFUNCTION, collect_body);
+    curl_easy_setopt(handle, CURLOPT_WRITEDATA, &response.body);
+
+    if (const CURLcode code = curl_easy_perform(handle); code != CURLE_OK) {
+        const std::string detail = error_text[0] != '\0' ? error_text : curl_easy_strerror(code);
+        return fail("error sending request for url (" + request.url + "): " + detail);
+    }
+    curl_easy_getinfo(handle, CURLINFO_RESPONSE_CODE, &response.status);
+    return response;
+}
+
+}  // namespace cpt::updates
