@@ -72,7 +72,9 @@ Result<std::string> canonicalize_pathname(std::string_view value) {
     if (basic_parse(modified, nullptr, record, ParseState::path_start)) {
         return invalid("pathname", value);
     }
-    return leading_slash ? record.path : record.path.substr(2);
+    // Dot segments can remove the "/-" placeholder along with the rest.
+    if (leading_slash) return record.path;
+    return record.path.size() > 2 ? record.path.substr(2) : std::string();
 }
 
 Result<std::string> canonicalize_opaque_pathname(std::string_view value) {
