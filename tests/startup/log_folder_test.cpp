@@ -1,0 +1,90 @@
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+
+#include "startup/log_folder.h"
+#include "startup/scratch_folder.h"
+#include "support/fake_platform.h"
+
+namespace cpt::logging {
+namespace {
+
+TEST(LogFolder, PathsOfBothSystems) {
+    using std::nullopt;
+    struct Case {
+        TargetOs os;
+        std::optional<std::string> home, xdg_state_home;
+        std::string expected;
+    };
+    const Case table[] = {
+        {TargetOs::MacOs, "/Users/ann", nullopt, "/Users/ann/Library/Logs/com.counselport.desktop"},
+        {TargetOs::MacOs, "/Users/ann", "/var/state", "/Users/ann/Library/Logs/com.counselport.desktop"},
+        {TargetOs::Linux, "/home/ann", nullopt, "/home/ann/.local/state/com.counselport.desktop"},
+        {TargetOs::Linux, "/home/ann", "/var/state", "/var/state/com.counselport.desktop"},
+        {TargetOs::Linux, nullopt, "/var/state", "/var/state/com.counselport.desktop"},
+        {TargetOs::Linux, "/home/ann", "", "/home/ann/.local/state/com.counselport.desktop"},
+        {TargetOs::Linux, "/home/ann", "state", "/home/ann/.local/state/com.counselport.desktop"},
+    };
+    for (const auto& [os, home, xdg, expected] : table) {
+        auto folder = log_folder_for(os, home, xdg);
+        ASSERT_TRUE(folder) << expected;
+        EXPECT_EQ(folder->string(), expected);
+    }
+}
+
+TEST(LogFolder, MissingHomeFailsWhenTheFolderDependsOnIt) {
+    EXPECT_FALSE(log_folder_for(TargetOs::MacOs, std::nullopt, "/var/state"));
+    EXPECT_FALSE(log_folder_for(TargetOs::MacOs, "", std::nullopt));
+    EXPECT_FALSE(log_folder_for(TargetOs::Linux, std::nullopt, std::nullopt));
+    EXPECT_FALSE(log_folder_for(TargetOs::Linux, std::nullopt, "relative"));
+}
+
+// open_log_directory reads the process environment: point it at a scratch folder.
+class OpenLogDirectory : public ::testing::Test {
+protected:
+    void SetUp() override {
+        if (const char* value = std::getenv("XDG_STATE_HOME")) saved_ = value;
+        setenv("XDG_STATE_HOME", scratch.path().c_str(), 1);
+    }
+    void TearDown() override {
+        if (saved_)
+            setenv("XDG_STATE_HOME", saved_->c_str(), 1);
+        else
+            unsetenv("XDG_STATE_HOME");
+    }
+
+    testing::ScratchFolder scratch;
+    std::filesystem::path folder = scratch.path() / "com.counselport.desktop";
+    testing::FakeApp app;
+    std::optional<std::string> saved_;
+};
+
+TEST_F(OpenLogDirectory, CreatesTheMissingFolderAndShowsIt) {
+    ASSERT_TRUE(open_log_directory(app));
+    EXPECT_TRUE(std::filesystem::is_directory(folder));
+    EXPECT_EQ(app.opener_.paths, std::vector<std::string>{folder.string()});
+}
+
+TEST_F(OpenLogDirectory, ExistingFolderIsOnlyShown) {
+    std::filesystem::create_directories(folder);
+    testing::write_file(folder / "counselport-desktop.log", "kept\n");
+    ASSERT_TRUE(open_log_directory(app));
+    EXPECT_EQ(testing::read_file(folder / "counselport-desktop.log"), "kept\n");
+    EXPECT_EQ(app.opener_.paths.size(), 1u);
+}
+
+TEST_F(OpenLogDirectory, FailuresComeBackAsText) {
+    app.opener_.fail = "no file manager";
+    auto opened = open_log_directory(app);
+    ASSERT_FALSE(opened);
+    EXPECT_EQ(opened.error(), "no file manager");
+
+    testing::write_file(scratch.path() / "blocker", "");
+    setenv("XDG_STATE_HOME", (scratch.path() / "blocker").c_str(), 1);
+    auto blocked = open_log_directory(app);
+    ASSERT_FALSE(blocked);
+    EXPECT_NE(blocked.error().find("cannot create log folder"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace cpt::logging
