@@ -1,0 +1,63 @@
+#include "e2e/support/shell_test.h"
+
+#include <filesystem>
+
+#include "e2e/support/wait.h"
+
+namespace cpt::e2e {
+
+ShellTest::~ShellTest() {
+    if (shell && ::testing::Test::HasFailure()) {
+        std::cerr << "--- shell stdout ---\n"
+                  << session.stdout_text(*shell) << "--- shell stderr ---\n"
+                  << session.stderr_text(*shell) << std::endl;
+    }
+}
+
+void ShellTest::start(const std::vector<std::string>& args) {
+    shell = session.launch(args);
+    ASSERT_TRUE(main_window()) << "no main window appeared";
+    auto answer = session.eval("return location.href;");
+    ASSERT_TRUE(answer && (*answer)["ok"] == true) << "the start page does not answer";
+}
+
+std::optional<unsigned long> ShellTest::main_window() {
+    std::optional<unsigned long> window;
+    wait_until([&] {
+        window = find_window(shell->pid(), "Counselport");
+        return window.has_value() || !shell->running();
+    });
+    return window;
+}
+
+nlohmann::json ShellTest::page(const std::string& script) {
+    auto answer = session.eval(script);
+    if (!answer) {
+        ADD_FAILURE() << "the page did not answer: " << script;
+        return nullptr;
+    }
+    if ((*answer)["ok"] != true) {
+        ADD_FAILURE() << "the page script failed: " << answer->dump();
+        return nullptr;
+    }
+    return (*answer)["value"];
+}
+
+bool ShellTest::page_is_at(const std::string& url) {
+    return wait_until([&] {
+        auto answer = session.eval("return location.href;", std::chrono::seconds(5));
+        return answer && (*answer)["value"] == url;
+    });
+}
+
+std::string ShellTest::save_screenshot(const std::string& name) {
+    std::filesystem::create_directories(CPT_E2E_ARTIFACTS_DIR);
+    auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
+    std::filesystem::path file =
+        std::filesystem::path(CPT_E2E_ARTIFACTS_DIR) /
+        (std::string(info->test_suite_name()) + "." + info->name() + "." + name + ".png");
+    screenshot(file);
+    return file.string();
+}
+
+}  // namespace cpt::e2e

@@ -1,0 +1,134 @@
+#include "e2e/support/x11_windows.h"
+
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+
+#include <cstdlib>
+#include <vector>
+
+namespace cpt::e2e {
+
+namespace {
+
+class Display {
+  public:
+    Display() : display_(XOpenDisplay(nullptr)) {}
+    ~Display() {
+        if (display_) XCloseDisplay(display_);
+    }
+    ::Display* get() const { return display_; }
+
+  private:
+    ::Display* display_;
+};
+
+std::optional<pid_t> window_pid(::Display* display, Window window) {
+    Atom pid_atom = XInternAtom(display, "_NET_WM_PID", True);
+    if (pid_atom == None) return std::nullopt;
+    Atom type;
+    int format;
+    unsigned long count, remaining;
+    unsigned char* data = nullptr;
+    if (XGetWindowProperty(display, window, pid_atom, 0, 1, False, XA_CARDINAL, &type, &format,
+                           &count, &remaining, &data) != Success ||
+        !data)
+        return std::nullopt;
+    pid_t pid = count == 1 ? static_cast<pid_t>(*reinterpret_cast<unsigned long*>(data)) : -1;
+    XFree(data);
+    return pid;
+}
+
+std::optional<std::string> window_title(::Display* display, Window window) {
+    char* name = nullptr;
+    if (!XFetchName(display, window, &name) || !name) return std::nullopt;
+    std::string title = name;
+    XFree(name);
+    return title;
+}
+
+}  // namespace
+
+std::optional<unsigned long> find_window(pid_t pid, const std::string& title) {
+    Display display;
+    if (!display.get()) return std::nullopt;
+    Window root_return, parent;
+    Window* children = nullptr;
+    unsigned count = 0;
+    if (!XQueryTree(display.get(), DefaultRootWindow(display.get()), &root_return, &parent,
+                    &children, &count))
+        return std::nullopt;
+    std::optional<unsigned long> found;
+    for (unsigned i = 0; i < count && !found; ++i) {
+        if (window_pid(display.get(), children[i]) == pid &&
+            window_title(display.get(), children[i]) == title)
+            found = children[i];
+    }
+    if (children) XFree(children);
+    return found;
+}
+
+bool window_is_viewable(unsigned long window) {
+    Display display;
+    XWindowAttributes attributes;
+    if (!display.get() || !XGetWindowAttributes(display.get(), window, &attributes)) return false;
+    return attributes.map_state == IsViewable;
+}
+
+std::optional<std::pair<int, int>> window_size(unsigned long window) {
+    Display display;
+    XWindowAttributes attributes;
+    if (!display.get() || !XGetWindowAttributes(display.get(), window, &attributes))
+        return std::nullopt;
+    return std::pair{attributes.width, attributes.height};
+}
+
+std::optional<std::pair<int, int>> window_min_size(unsigned long window) {
+    Display display;
+    if (!display.get()) return std::nullopt;
+    XSizeHints hints{};
+    long supplied = 0;
+    if (!XGetWMNormalHints(display.get(), window, &hints, &supplied) || !(hints.flags & PMinSize))
+        return std::nullopt;
+    return std::pair{hints.min_width, hints.min_height};
+}
+
+void hide_window(unsigned long window) {
+    Display display;
+    if (!display.get()) return;
+    XUnmapWindow(display.get(), window);
+    XFlush(display.get());
+}
+
+void request_close(unsigned long window) {
+    Display display;
+    if (!display.get()) return;
+    XEvent event{};
+    event.xclient.type = ClientMessage;
+    event.xclient.window = window;
+    event.xclient.message_type = XInternAtom(display.get(), "WM_PROTOCOLS", False);
+    event.xclient.format = 32;
+    event.xclient.data.l[0] =
+        static_cast<long>(XInternAtom(display.get(), "WM_DELETE_WINDOW", False));
+    event.xclient.data.l[1] = CurrentTime;
+    XSendEvent(display.get(), window, False, NoEventMask, &event);
+    XFlush(display.get());
+}
+
+bool screenshot(const std::filesystem::path& file) {
+    std::string command = "import -window root '" + file.string() + "' 2>/dev/null";
+    return std::system(command.c_str()) == 0;
+}
+
+std::optional<unsigned> screen_pixel(int x, int y) {
+    Display display;
+    if (!display.get()) return std::nullopt;
+    XImage* image =
+        XGetImage(display.get(), DefaultRootWindow(display.get()), x, y, 1, 1, AllPlanes, ZPixmap);
+    if (!image) return std::nullopt;
+    unsigned pixel = static_cast<unsigned>(XGetPixel(image, 0, 0)) & 0xFFFFFF;
+    XDestroyImage(image);
+    return pixel;
+}
+
+}  // namespace cpt::e2e

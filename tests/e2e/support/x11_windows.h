@@ -1,0 +1,31 @@
+#pragma once
+
+#include <sys/types.h>
+
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <utility>
+
+namespace cpt::e2e {
+
+// Top-level windows on the test display, found by the process that owns them.
+
+// The id of the visible or hidden top-level window of `pid` titled `title`, if any.
+std::optional<unsigned long> find_window(pid_t pid, const std::string& title);
+bool window_is_viewable(unsigned long window);
+// Width and height of the window's contents.
+std::optional<std::pair<int, int>> window_size(unsigned long window);
+// The smallest size the window asks the window manager to allow.
+std::optional<std::pair<int, int>> window_min_size(unsigned long window);
+// Takes the window off the screen as minimising it to nowhere would, without telling its
+// owner beforehand.
+void hide_window(unsigned long window);
+// Asks the window to close, as a window manager does when the user clicks its close button.
+void request_close(unsigned long window);
+// Saves the whole screen as a PNG.
+bool screenshot(const std::filesystem::path& file);
+// The colour of one pixel of a screenshot, as 0xRRGGBB.
+std::optional<unsigned> screen_pixel(int x, int y);
+
+}  // namespace cpt::e2e

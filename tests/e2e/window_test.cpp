@@ -1,0 +1,169 @@
+// The main window and its web view, run for real: app URL refusal, user agent, the navigation
+// rule for links, redirects and frames, the page bridge's caller address, the app-local origin,
+// and how the process ends.
+
+#include <signal.h>
+
+#include <algorithm>
+
+#include "e2e/support/shell_test.h"
+#include "e2e/support/wait.h"
+
+namespace cpt::e2e {
+namespace {
+
+using nlohmann::json;
+
+class WindowTest : public ShellTest {};
+
+TEST_F(WindowTest, UnusableAppUrlsEndTheProcessBeforeAnythingStarts) {
+    for (const char* app_url : {"https://", "localhost", "localhost:3000", "ftp://localhost/"}) {
+        SCOPED_TRACE(app_url);
+        session.environment["CPT_DESKTOP_APP_URL"] = app_url;
+        session.environment["CPT_DESKTOP_DEBUG"] = "1";
+        auto process = session.launch({"--devtools"});
+        EXPECT_EQ(process->wait(kPatience), 1);
+        std::string errors = session.stderr_text(*process);
+        EXPECT_EQ(std::count(errors.begin(), errors.end(), '\n'), 1) << errors;
+        EXPECT_TRUE(errors.ends_with("\n")) << errors;
+        EXPECT_FALSE(find_window(process->pid(), "Counselport"));
+        EXPECT_EQ(session.created_under_home(), std::vector<std::filesystem::path>{});
+    }
+}
+
+TEST_F(WindowTest, OpensOnTheAppUrlWithItsSizeTitleAndUserAgent) {
+    start();
+    auto window = main_window();
+    ASSERT_TRUE(window);
+    EXPECT_TRUE(window_is_viewable(*window));
+    EXPECT_EQ(window_size(*window), (std::pair{1280, 800}));
+    EXPECT_EQ(window_min_size(*window), (std::pair{800, 600}));
+
+    auto requests = session.requests();
+    auto start_page = std::find_if(requests.begin(), requests.end(),
+                                   [](const json& entry) { return entry["path"] == "/"; });
+    ASSERT_NE(start_page, requests.end());
+    EXPECT_EQ((*start_page)["headers"]["User-Agent"],
+              "CounselportDesktop/0.1.0 (compatible; Counselport Desktop)");
+    EXPECT_EQ(page("return navigator.userAgent;"),
+              "CounselportDesktop/0.1.0 (compatible; Counselport Desktop)");
+
+    // The page renders: the start page's green fills the window.
+    save_screenshot("start");
+    EXPECT_EQ(screen_pixel(640, 600), 0x1e6b3au);
+}
+
+TEST_F(WindowTest, SameOriginLinksStayAndOtherOriginsGoToTheBrowser) {
+    start();
+    page("document.getElementById('same-origin').click();");
+    EXPECT_TRUE(page_is_at(session.origin() + "/second.html"));
+
+    const std::string outside = session.other_origin() + "/first.html";
+    page("const link = document.createElement('a'); link.href = '" + outside +
+         "'; document.body.appendChild(link); link.click();");
+    EXPECT_TRUE(wait_until([&] { return session.opened() == std::vector{outside}; }))
+        << "opened: " << json(session.opened()).dump();
+    EXPECT_EQ(page("return location.href;"), session.origin() + "/second.html");
+
+    // The same host under the other scheme is another origin too.
+    const std::string secure = "https://127.0.0.1:" + std::to_string(session.port()) + "/x";
+    page("location.href = '" + secure + "';");
+    EXPECT_TRUE(wait_until([&] { return session.opened().size() == 2; }));
+    EXPECT_EQ(session.opened().back(), secure);
+    EXPECT_EQ(page("return location.href;"), session.origin() + "/second.html");
+    EXPECT_FALSE(session.wait_for_request("/first.html", std::chrono::seconds(1)));
+}
+
+TEST_F(WindowTest, RedirectsToAnotherOriginGoToTheBrowser) {
+    start();
+    const std::string outside = session.other_origin() + "/third.html";
+    page("location.href = '/redirect?to=" + outside + "';");
+    EXPECT_TRUE(wait_until([&] { return session.opened() == std::vector{outside}; }))
+        << "opened: " << json(session.opened()).dump();
+    EXPECT_EQ(page("return location.href;"), session.origin() + "/");
+    EXPECT_FALSE(session.wait_for_request("/third.html", std::chrono::seconds(1)));
+}
+
+TEST_F(WindowTest, FramesOfAnotherOriginAreNotLoadedButOpenedInTheBrowser) {
+    start();
+    const std::string outside = session.other_origin() + "/framed.html";
+    page("const frame = document.createElement('iframe'); frame.src = '" + outside +
+         "'; document.body.appendChild(frame);");
+    EXPECT_TRUE(wait_until([&] { return session.opened() == std::vector{outside}; }))
+        << "opened: " << json(session.opened()).dump();
+    EXPECT_FALSE(session.wait_for_request("/framed.html", std::chrono::seconds(1)));
+    EXPECT_EQ(page("return location.href;"), session.origin() + "/");
+}
+
+// The access check works from the address of the frame that calls; no page script can change
+// the address that the shell learns.
+TEST_F(WindowTest, BridgeCallsCarryTheCallingFramesOwnAddress) {
+    session.environment["CPT_DESKTOP_APP_URL"] = session.origin() + "/bridge.html";
+    start();
+    EXPECT_EQ(page("return await window.counselport.invoke('desktop_focus_main_window', {});"),
+              nullptr);
+    EXPECT_EQ(page("return await window.counselport.invoke('desktop_toggle_devtools', {})"
+                   ".then(() => 'admitted', (error) => error);"),
+              "Command desktop_toggle_devtools not allowed by ACL");
+
+    // A frame of another origin may not act as the page that holds it.
+    EXPECT_EQ(
+        page("return await window.callFromOpaqueFrame('desktop_focus_main_window');"),
+        (json{{"ok", false}, {"error", "Command desktop_focus_main_window not allowed by ACL"}}));
+}
+
+TEST_F(WindowTest, APageOutsideTheAdmittedOriginsCannotPassItselfOffAsOne) {
+    const std::string outside = "http://127.0.0.2:" + std::to_string(session.port());
+    session.environment["CPT_DESKTOP_APP_URL"] = outside;
+    start();
+    const std::string admitted = session.origin() + "/";
+    EXPECT_EQ(page("Object.defineProperty(Location.prototype, 'href', { get: () => '" + admitted +
+                   "' });"
+                   "Object.defineProperty(document, 'URL', { get: () => '" +
+                   admitted +
+                   "' });"
+                   "return await window.counselport.invoke('desktop_focus_main_window', {})"
+                   ".then(() => 'admitted', (error) => error);"),
+              "Command desktop_focus_main_window not allowed by ACL");
+}
+
+TEST_F(WindowTest, TheAppLocalOriginServesTheOfflinePageForEveryPath) {
+    start();
+    for (const char* path : {"/index.html", "/not-packaged"}) {
+        SCOPED_TRACE(path);
+        // The app-local origin is no http origin, so the navigation rule leaves a frame on it
+        // to the web view.
+        page(std::string("document.body.innerHTML = '';"
+                         "const frame = document.createElement('iframe');"
+                         "frame.style = 'position:fixed;inset:0;width:100%;height:100%;border:0';"
+                         "frame.src = 'cpt-app://localhost") +
+             path + "'; document.body.appendChild(frame);");
+        // The page's style element sets the dark slate background only when the policy served
+        // with it admits the style's nonce.
+        EXPECT_TRUE(wait_until([] { return screen_pixel(640, 700) == 0x0f172au; }))
+            << save_screenshot("offline");
+        page("document.body.innerHTML = '';");
+        EXPECT_TRUE(wait_until([] { return screen_pixel(640, 700) == 0x1e6b3au; }));
+    }
+    EXPECT_TRUE(session.opened().empty());
+}
+
+TEST_F(WindowTest, AnExitRequestWithACodeEndsTheProcessWhileTheWindowExists) {
+    for (auto [signal_number, status] : {std::pair{SIGTERM, 143}, std::pair{SIGINT, 130}}) {
+        SCOPED_TRACE(signal_number);
+        start();
+        shell->signal(signal_number);
+        EXPECT_EQ(shell->wait(kPatience), status);
+    }
+}
+
+TEST_F(WindowTest, ClosingTheMainWindowEndsTheProcess) {
+    start();
+    auto window = main_window();
+    ASSERT_TRUE(window);
+    request_close(*window);
+    EXPECT_EQ(shell->wait(kPatience), 0);
+}
+
+}  // namespace
+}  // namespace cpt::e2e
