@@ -18,7 +18,7 @@ const web::UrlPattern* compiled_pattern(std::string_view text) {
         std::map<std::string_view, std::optional<web::UrlPattern>> compiled;
         for (const auto& grant : resolved_grants()) {
             if (grant.local || compiled.contains(grant.remote_pattern)) continue;
-            auto pattern = web::UrlPattern::compile(grant.remote_pattern);
+            auto pattern = web::UrlPattern::compile_page_pattern(grant.remote_pattern);
             compiled.emplace(grant.remote_pattern,
                              pattern ? std::optional(std::move(*pattern)) : std::nullopt);
         }

@@ -46,8 +46,7 @@ INSTANTIATE_TEST_SUITE_P(
         AccessCase{"http://127.0.0.1:8080/a/b?c", "main", kNotify, true},
         AccessCase{"https://localhost:3000/", "main", kSync, false},
         AccessCase{"https://example.com/", "main", kSync, false},
-        AccessCase{"not a url", "main", kSync, false},
-        AccessCase{"", "main", kSync, false},
+        AccessCase{"not a url", "main", kSync, false}, AccessCase{"", "main", kSync, false},
         // Only the main window's pages.
         AccessCase{"https://counselport.com/", "settings", kSync, false},
         AccessCase{"cpt-app://localhost/index.html", "popup", kSync, false},

@@ -8,8 +8,9 @@ namespace cpt::bridge {
 namespace {
 
 TEST(CallControlScript, FiresTheEventWithTheActionAsAJsonString) {
-    EXPECT_EQ(call_control_script("toggle-mute").value(),
-              R"(window.dispatchEvent(new CustomEvent('cpt-call-control',{detail:"toggle-mute"}));)");
+    EXPECT_EQ(
+        call_control_script("toggle-mute").value(),
+        R"(window.dispatchEvent(new CustomEvent('cpt-call-control',{detail:"toggle-mute"}));)");
     EXPECT_EQ(call_control_script("end-call").value(),
               R"(window.dispatchEvent(new CustomEvent('cpt-call-control',{detail:"end-call"}));)");
 }

@@ -22,7 +22,7 @@ std::string describe(const CommandOutcome& outcome) {
 }
 
 class CommandsTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         main = app.add_window("main");
         ASSERT_TRUE(tray::setup_tray(app, false).ok());
@@ -54,9 +54,9 @@ class ArgumentErrors : public CommandsTest, public ::testing::WithParamInterface
 
 TEST_P(ArgumentErrors, PageSeesTheArgumentErrorText) {
     const auto& row = GetParam();
-    EXPECT_EQ(describe(call(row.command, row.args ? std::optional<std::string>(row.args)
-                                                  : std::nullopt)),
-              row.outcome);
+    EXPECT_EQ(
+        describe(call(row.command, row.args ? std::optional<std::string>(row.args) : std::nullopt)),
+        row.outcome);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -159,8 +159,7 @@ TEST_F(CommandsTest, NotificationsPostInTheBackgroundWithTheProductNameAsDefault
     EXPECT_EQ(app.notifier_.shown[1].sound, "Ping");
 
     EXPECT_EQ(describe(call("plugin:notification|is_permission_granted", "{}")), "ok true");
-    EXPECT_EQ(describe(call("plugin:notification|request_permission", "{}")),
-              "ok \"granted\"");
+    EXPECT_EQ(describe(call("plugin:notification|request_permission", "{}")), "ok \"granted\"");
     EXPECT_EQ(describe(call("plugin:notification|cancel", "{}")), "not handled");
 }
 
@@ -173,8 +172,7 @@ TEST_F(CommandsTest, WebViewCommandsActOnTheCallingWindow) {
 
 TEST_F(CommandsTest, OpenerOpensTheFourSchemesForTheShellsOwnPage) {
     for (const char* url : {"https://example.com/a", "http://x", "mailto:a@b.c", "tel:+1"}) {
-        EXPECT_EQ(describe(call("plugin:opener|open_url",
-                                json{{"url", url}}.dump(), kLocal)),
+        EXPECT_EQ(describe(call("plugin:opener|open_url", json{{"url", url}}.dump(), kLocal)),
                   "ok null")
             << url;
     }
@@ -186,8 +184,12 @@ TEST_F(CommandsTest, OpenerOpensTheFourSchemesForTheShellsOwnPage) {
 
 TEST_F(CommandsTest, HostileArgumentsAreAnswersNotCrashes) {
     const std::string deep = std::string(100'000, '[') + std::string(100'000, ']');
-    platform::Invocation invocation{"desktop_sync_tray_call_state", std::nullopt,
-                                    R"({"state":)" + deep + "}", "main", "main", kSite};
+    platform::Invocation invocation{"desktop_sync_tray_call_state",
+                                    std::nullopt,
+                                    R"({"state":)" + deep + "}",
+                                    "main",
+                                    "main",
+                                    kSite};
     EXPECT_EQ(describe(dispatch_command(app, invocation)),
               "invalid args for command `desktop_sync_tray_call_state`: nesting deeper than 256 "
               "levels");

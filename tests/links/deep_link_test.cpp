@@ -20,7 +20,9 @@ TEST_P(DeepLinkRouting, RoutesTheLink) {
 }
 
 const Calls kInspector = {"open_devtools", "show", "focus", "show", "focus"};
-Calls navigate(const std::string& url) { return {"navigate " + url, "show", "focus"}; }
+Calls navigate(const std::string& url) {
+    return {"navigate " + url, "show", "focus"};
+}
 
 INSTANTIATE_TEST_SUITE_P(
     Table, DeepLinkRouting,
@@ -53,8 +55,8 @@ TEST(DeepLinkTarget, APathWithoutLeadingSlashCannotLeaveTheAppOrigin) {
                         startup::AppState{"https://counselport.com", false}))
                     .ok());
     auto main = app.add_window("main");
-    for (const char* link : {"counselport:.evil.example/x", "counselport:@evil.example",
-                             "counselport::8443/x"}) {
+    for (const char* link :
+         {"counselport:.evil.example/x", "counselport:@evil.example", "counselport::8443/x"}) {
         handle_deep_link(app, {web::parse_url(link).value()});
         EXPECT_TRUE(main->calls.empty()) << link;
     }

@@ -1,10 +1,10 @@
 #pragma once
 
+#include <gtest/gtest.h>
+
 #include <memory>
 #include <string>
 #include <vector>
-
-#include <gtest/gtest.h>
 
 #include "startup/app_state.h"
 #include "support/fake_platform.h"
@@ -14,7 +14,7 @@ namespace cpt::links {
 
 // A running shell as deep links find it: the app URL in the shared state and a main window.
 class LinksTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         state = std::make_shared<startup::SharedAppState>(
             startup::AppState{"https://counselport.com/app", false});

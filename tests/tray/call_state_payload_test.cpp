@@ -8,8 +8,8 @@ namespace cpt::tray {
 namespace {
 
 struct PayloadCase {
-    const char* json;       // the `state` argument as the page writes it
-    const char* outcome;    // "active,muted" or the reader's error text
+    const char* json;     // the `state` argument as the page writes it
+    const char* outcome;  // "active,muted" or the reader's error text
 };
 
 // Reads `state` from the raw argument text, as the bridge does when the transport keeps it.
@@ -17,8 +17,9 @@ std::string read(const std::string& state_text) {
     auto arguments = bridge::read_page_arguments(R"({"state":)" + state_text + "}");
     if (!arguments) return "unreadable: " + arguments.error();
     const auto members = arguments->members.find("state");
-    auto payload = read_call_state(arguments->value["state"],
-                                   members == arguments->members.end() ? nullptr : &members->second);
+    auto payload =
+        read_call_state(arguments->value["state"],
+                        members == arguments->members.end() ? nullptr : &members->second);
     if (!payload) return payload.error();
     return std::string(payload->active ? "true" : "false") + "," +
            (payload->muted ? "true" : "false");
@@ -39,8 +40,7 @@ INSTANTIATE_TEST_SUITE_P(
         PayloadCase{R"({"active":true})", "missing field `muted`"},
         PayloadCase{R"({"muted":true})", "missing field `active`"},
         PayloadCase{R"({})", "missing field `active`"},
-        PayloadCase{R"({"active":true,"active":false,"muted":false})",
-                    "duplicate field `active`"},
+        PayloadCase{R"({"active":true,"active":false,"muted":false})", "duplicate field `active`"},
         PayloadCase{R"({"active":1,"active":true,"muted":false})",
                     "invalid type: integer `1`, expected a boolean"},
         PayloadCase{R"({"extra":1,"extra":2,"active":true,"muted":true})", "true,true"},
@@ -59,7 +59,8 @@ INSTANTIATE_TEST_SUITE_P(
         PayloadCase{R"("x")", R"(invalid type: string "x", expected struct TrayCallStatePayload)"},
         PayloadCase{R"(null)", "invalid type: null, expected struct TrayCallStatePayload"},
         PayloadCase{R"(7)", "invalid type: integer `7`, expected struct TrayCallStatePayload"},
-        PayloadCase{R"(true)", "invalid type: boolean `true`, expected struct TrayCallStatePayload"}));
+        PayloadCase{R"(true)",
+                    "invalid type: boolean `true`, expected struct TrayCallStatePayload"}));
 
 TEST(CallStatePayload, ParsedValueWithoutRawTextIsReadTheSameWay) {
     EXPECT_EQ(read_call_state(nlohmann::json{{"active", true}, {"muted", true}})->muted, true);

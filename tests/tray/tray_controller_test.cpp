@@ -45,14 +45,20 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         LayoutCase{false, false, false, {"show", "check_updates", "open_logs", "quit"}},
         LayoutCase{false, false, true, {"show", "check_updates", "open_logs", "quit"}},
-        LayoutCase{false, true, false,
+        LayoutCase{false,
+                   true,
+                   false,
                    {"show", "mute_call", "end_call", "check_updates", "open_logs", "quit"}},
-        LayoutCase{false, true, true,
+        LayoutCase{false,
+                   true,
+                   true,
                    {"show", "unmute_call", "end_call", "check_updates", "open_logs", "quit"}},
         LayoutCase{true, false, true, {"show", "open_logs", "devtools", "quit"}},
-        LayoutCase{true, true, false,
-                   {"show", "mute_call", "end_call", "open_logs", "devtools", "quit"}},
-        LayoutCase{true, true, true,
+        LayoutCase{
+            true, true, false, {"show", "mute_call", "end_call", "open_logs", "devtools", "quit"}},
+        LayoutCase{true,
+                   true,
+                   true,
                    {"show", "unmute_call", "end_call", "open_logs", "devtools", "quit"}}));
 
 TEST(TrayMenu, TextsAreTheShellsOwn) {
@@ -85,7 +91,7 @@ TEST(SetupTray, IconFailureFailsTheSetUpAndRegistersNothing) {
 }
 
 class ControllerTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         ASSERT_TRUE(setup_tray(app, false).ok());
         controller = app.state().get<TrayController>();
@@ -106,7 +112,8 @@ TEST_F(ControllerTest, MenuFailureIsReportedAndTheFlagsKeepTheirNewValues) {
     icon->fail_set_menu = "menu refused";
     EXPECT_EQ(controller->apply_call_state({true, true}).error(), "menu refused");
     EXPECT_TRUE(controller->call_active());
-    EXPECT_EQ(ids_of(icon->menu), Texts{}) << "the icon keeps its previous menu";
+    EXPECT_EQ(ids_of(icon->menu), (Texts{"show", "check_updates", "open_logs", "quit"}))
+        << "the icon keeps its previous menu";
 }
 
 TEST_F(ControllerTest, PoisonedActiveLockChangesNothing) {
@@ -173,8 +180,7 @@ INSTANTIATE_TEST_SUITE_P(
                       MenuCase{"mute_call", {"eval"}, -1, 0, 0},
                       MenuCase{"unmute_call", {"eval"}, -1, 0, 0},
                       MenuCase{"end_call", {"eval"}, -1, 0, 0},
-                      MenuCase{"check_updates", {}, -1, 1, 0},
-                      MenuCase{"open_logs", {}, -1, 0, 1},
+                      MenuCase{"check_updates", {}, -1, 1, 0}, MenuCase{"open_logs", {}, -1, 0, 1},
                       MenuCase{"devtools", {"open_devtools", "show", "focus"}, -1, 0, 0},
                       MenuCase{"quit", {}, 0, 0, 0}, MenuCase{"unknown", {}, -1, 0, 0}));
 
@@ -219,7 +225,7 @@ TEST(IconHandler, OnlyAReleasedLeftClickFocusesTheMainWindow) {
         main->visible = false;
         ASSERT_TRUE(setup_tray(app, false).ok());
         app.tray_.options->on_icon_event(event);
-        EXPECT_EQ(main->calls, focuses ? Texts{"show", "focus"} : Texts{})
+        EXPECT_EQ(main->calls, (focuses ? Texts{"show", "focus"} : Texts{}))
             << static_cast<int>(event.kind) << "/" << static_cast<int>(event.button) << "/"
             << static_cast<int>(event.button_state);
     }
