@@ -77,8 +77,8 @@ Result<UrlPattern::Component> compile_component(std::string_view input,
         part.value = std::move(translated.value());
     }
     GeneratedRegexp generated = generate_regexp(engine_parts, options);
-    component.wildcard_matcher = WildcardMatcher::build(*parts, options);
-    if (!component.wildcard_matcher) {
+    component.part_matcher = PartMatcher::build(*parts, options);
+    if (!component.part_matcher) {
         auto flags = std::regex::ECMAScript;
         if (options.ignore_case) flags |= std::regex::icase;
         try {
@@ -101,9 +101,9 @@ Result<UrlPattern::Component> compile_component(std::string_view input,
 constexpr std::size_t kRegexInputLimit = 4096;
 
 std::optional<UrlPatternComponentResult> UrlPattern::Component::match(std::string_view input) const {
-    if (wildcard_matcher) {
-        thread_local std::vector<WildcardMatcher::Capture> captures;
-        if (!wildcard_matcher->match(input, captures)) return std::nullopt;
+    if (part_matcher) {
+        thread_local std::vector<PartMatcher::Capture> captures;
+        if (!part_matcher->match(input, captures)) return std::nullopt;
         UrlPatternComponentResult result;
         result.input = input;
         for (std::size_t i = 0; i < captures.size(); ++i) {

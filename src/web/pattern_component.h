@@ -9,7 +9,7 @@
 #include "result.h"
 #include "web/pattern_parts.h"
 #include "web/url_pattern.h"
-#include "web/wildcard_matcher.h"
+#include "web/part_matcher.h"
 
 namespace cpt::web {
 
@@ -17,8 +17,8 @@ namespace cpt::web {
 struct UrlPattern::Component {
     std::string pattern_string;
     std::vector<std::string> group_names;
-    std::optional<WildcardMatcher> wildcard_matcher;  // when the pattern needs no regex engine
-    std::regex regexp;                                // otherwise
+    std::optional<PartMatcher> part_matcher;  // when the pattern needs no regex engine
+    std::regex regexp;                        // otherwise
     bool has_regexp_groups = false;
 
     // The match of `input`, or nothing when it does not match.
