@@ -7,14 +7,14 @@ namespace cpt::startup {
 namespace {
 // Marks the lock poisoned when the holder's scope is left by an exception.
 class PoisonOnUnwind {
-public:
+  public:
     explicit PoisonOnUnwind(bool& poisoned)
         : poisoned_(poisoned), exceptions_at_entry_(std::uncaught_exceptions()) {}
     ~PoisonOnUnwind() {
         if (std::uncaught_exceptions() > exceptions_at_entry_) poisoned_ = true;
     }
 
-private:
+  private:
     bool& poisoned_;
     int exceptions_at_entry_;
 };

@@ -19,7 +19,7 @@ inline constexpr std::string_view kStateLockPoisoned = "state lock poisoned";
 // AppState behind its one lock. A holder that fails (throws) while holding the lock poisons it
 // for good: readers then get "state lock poisoned" instead of a value that may be half-written.
 class SharedAppState {
-public:
+  public:
     explicit SharedAppState(AppState state) : state_(std::move(state)) {}
 
     Result<std::string> app_url() const;
@@ -28,7 +28,7 @@ public:
     // Test hook: makes a holder fail while holding the lock, as a failing reader would.
     void poison_for_testing();
 
-private:
+  private:
     // Runs `copy` under the lock; a throw out of it leaves the lock poisoned.
     template <typename Copy>
     auto read(Copy copy) const -> Result<decltype(copy(std::declval<const AppState&>()))>;

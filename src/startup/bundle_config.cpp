@@ -20,10 +20,8 @@ Result<BundleConfig> parse_bundle_config(std::string_view json_text) {
         config.csp = json.at("security").at("csp").get<std::string>();
         config.frontend_dist = json.at("frontend_dist").get<std::string>();
         config.icons = json.at("icons").get<std::vector<std::string>>();
-        config.deep_link_schemes = services.at("deep-link")
-                                       .at("desktop")
-                                       .at("schemes")
-                                       .get<std::vector<std::string>>();
+        config.deep_link_schemes =
+            services.at("deep-link").at("desktop").at("schemes").get<std::vector<std::string>>();
         config.updater = services.at("updater");
         return config;
     } catch (const nlohmann::json::exception& error) {

@@ -37,9 +37,9 @@ int launch(platform::Builder& builder, const LaunchInputs& inputs) {
 
     const BundleConfig& config = bundle_config();
     using platform::Service;
-    for (Service service : {Service::GlobalShortcut, Service::Logging, Service::Opener,
-                            Service::SingleInstance, Service::DeepLink, Service::Notification,
-                            Service::Updater, Service::Process}) {
+    for (Service service :
+         {Service::GlobalShortcut, Service::Logging, Service::Opener, Service::SingleInstance,
+          Service::DeepLink, Service::Notification, Service::Updater, Service::Process}) {
         if (auto added = builder.add_service(service); !added)
             return fatal(inputs.standard_error, added.error());
         if (service == Service::Logging) {

@@ -5,8 +5,8 @@
 #include <string>
 
 #include "platform/app.h"
-#include "startup/environment.h"
 #include "result.h"
+#include "startup/environment.h"
 
 namespace cpt::logging {
 

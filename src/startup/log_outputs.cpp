@@ -11,7 +11,9 @@ namespace cpt::logging {
 
 namespace {
 
-std::string errno_text() { return std::error_code(errno, std::generic_category()).message(); }
+std::string errno_text() {
+    return std::error_code(errno, std::generic_category()).message();
+}
 
 // Writes all of `bytes`, across partial writes; `written` counts what reached the descriptor.
 Result<void> write_all(int fd, std::string_view bytes, std::uint64_t& written) {

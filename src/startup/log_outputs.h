@@ -14,11 +14,11 @@ inline constexpr std::uint64_t kMaxLogFileBytes = 5'000'000;
 
 // Writes each line straight to a file descriptor (standard output in the shell).
 class DescriptorOutput : public Output {
-public:
+  public:
     explicit DescriptorOutput(int fd) : fd_(fd) {}
     Result<void> write_line(std::string_view line, const Record& record) override;
 
-private:
+  private:
     std::mutex mutex_;
     int fd_;
 };
@@ -26,7 +26,7 @@ private:
 // The size-limited log file. There is only ever one file: when a line would take it past the
 // maximum, the file is deleted and started afresh with that line.
 class LogFile : public Output {
-public:
+  public:
     // Opens `path` for appending, creating it when missing; a file already at the maximum is
     // started afresh at once.
     static Result<std::unique_ptr<LogFile>> open(std::filesystem::path path,
@@ -35,7 +35,7 @@ public:
 
     Result<void> write_line(std::string_view line, const Record& record) override;
 
-private:
+  private:
     LogFile(std::filesystem::path path, std::uint64_t max_bytes);
     Result<void> open_for_append();
     Result<void> start_afresh();

@@ -41,7 +41,7 @@ struct Record {
 
 // One place a formatted line goes to. Each output writes one line at a time under its own lock.
 class Output {
-public:
+  public:
     virtual ~Output() = default;
     // `line` is the formatted line, line feed included; it reaches its destination before the
     // call returns.
@@ -51,14 +51,14 @@ public:
 // A level filter and the outputs every line goes to. A line an output cannot take is reported on
 // `error_stream` and the logger goes on with the next output and the next line.
 class Logger {
-public:
+  public:
     Logger(Level max_level, std::vector<std::unique_ptr<Output>> outputs,
            std::ostream& error_stream);
 
     bool enabled(Level level) const { return level <= max_level_; }
     void log(const Record& record);
 
-private:
+  private:
     Level max_level_;
     std::vector<std::unique_ptr<Output>> outputs_;
     std::mutex error_stream_mutex_;

@@ -9,7 +9,9 @@
 
 namespace cpt::logging {
 
-Level shell_level_filter(bool diagnostics) { return diagnostics ? Level::Debug : Level::Info; }
+Level shell_level_filter(bool diagnostics) {
+    return diagnostics ? Level::Debug : Level::Info;
+}
 
 Result<void> install_shell_logger(bool diagnostics, const startup::EnvLookup& env) {
     auto folder = log_folder(env);
@@ -21,8 +23,8 @@ Result<void> install_shell_logger(bool diagnostics, const startup::EnvLookup& en
     std::vector<std::unique_ptr<Output>> outputs;
     outputs.push_back(std::make_unique<DescriptorOutput>(STDOUT_FILENO));
     outputs.push_back(std::move(*file));
-    install_logger(std::make_shared<Logger>(shell_level_filter(diagnostics), std::move(outputs),
-                                            std::cerr));
+    install_logger(
+        std::make_shared<Logger>(shell_level_filter(diagnostics), std::move(outputs), std::cerr));
     return success();
 }
 

@@ -15,7 +15,7 @@ namespace {
 
 // Downloads, verifies and installs an announced release in place of the running bundle.
 class BundleInstaller : public updates::UpdateInstaller {
-public:
+  public:
     explicit BundleInstaller(std::string public_key) : public_key_(std::move(public_key)) {}
 
     Result<void> download_and_install(const updates::UpdateRecord& update) override {
@@ -25,7 +25,7 @@ public:
         return updates::download_and_install(source, public_key_, update.bundle_path, {});
     }
 
-private:
+  private:
     std::string public_key_;
 };
 

@@ -1,15 +1,16 @@
+#include "startup/app_state.h"
+
 #include <gtest/gtest.h>
 
 #include "platform/state.h"
-#include "startup/app_state.h"
 
 namespace cpt::startup {
 namespace {
 
 TEST(SharedAppState, ReadersCopyTheFieldsFromTheRegistry) {
     platform::StateRegistry registry;
-    ASSERT_TRUE(registry.manage(std::make_shared<SharedAppState>(
-        AppState{"http://LOCALHOST:3000/app", true})));
+    ASSERT_TRUE(registry.manage(
+        std::make_shared<SharedAppState>(AppState{"http://LOCALHOST:3000/app", true})));
     auto state = registry.get<SharedAppState>();
     ASSERT_TRUE(state);
     EXPECT_EQ(*state->app_url(), "http://LOCALHOST:3000/app");

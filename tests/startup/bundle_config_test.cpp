@@ -1,6 +1,7 @@
+#include "startup/bundle_config.h"
+
 #include <gtest/gtest.h>
 
-#include "startup/bundle_config.h"
 #include "startup/scratch_folder.h"
 #include "updates/updater_config.h"
 
@@ -17,10 +18,9 @@ TEST(BundleConfig, CarriesTheApplicationsIdentity) {
     EXPECT_EQ(config.description, "Counselport desktop shell");
     EXPECT_EQ(config.module_name, "counselport_desktop");
     EXPECT_EQ(config.frontend_dist, "../dist");
-    EXPECT_EQ(config.icons,
-              (std::vector<std::string>{"icons/32x32.png", "icons/128x128.png",
-                                        "icons/128x128@2x.png", "icons/icon.icns",
-                                        "icons/icon.ico"}));
+    EXPECT_EQ(config.icons, (std::vector<std::string>{"icons/32x32.png", "icons/128x128.png",
+                                                      "icons/128x128@2x.png", "icons/icon.icns",
+                                                      "icons/icon.ico"}));
     EXPECT_EQ(config.deep_link_schemes, std::vector<std::string>{"counselport"});
 }
 

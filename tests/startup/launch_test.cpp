@@ -1,3 +1,5 @@
+#include "startup/launch.h"
+
 #include <gtest/gtest.h>
 
 #include <sstream>
@@ -5,7 +7,6 @@
 #include "platform/state.h"
 #include "startup/app_state.h"
 #include "startup/fake_environment.h"
-#include "startup/launch.h"
 #include "startup/scratch_folder.h"
 #include "startup/setup_step.h"
 #include "support/fake_platform.h"
@@ -19,7 +20,7 @@ using platform::RunEvent;
 using platform::Service;
 
 class Launch : public ::testing::Test {
-protected:
+  protected:
     int launch_with(std::map<std::string, std::string> variables,
                     std::vector<std::string> args = {"/usr/bin/counselport-desktop"}) {
         variables.emplace("HOME", home.path().string());

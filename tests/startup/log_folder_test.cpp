@@ -1,8 +1,9 @@
+#include "startup/log_folder.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdlib>
 
-#include "startup/log_folder.h"
 #include "startup/scratch_folder.h"
 #include "support/fake_platform.h"
 
@@ -18,7 +19,8 @@ TEST(LogFolder, PathsOfBothSystems) {
     };
     const Case table[] = {
         {TargetOs::MacOs, "/Users/ann", nullopt, "/Users/ann/Library/Logs/com.counselport.desktop"},
-        {TargetOs::MacOs, "/Users/ann", "/var/state", "/Users/ann/Library/Logs/com.counselport.desktop"},
+        {TargetOs::MacOs, "/Users/ann", "/var/state",
+         "/Users/ann/Library/Logs/com.counselport.desktop"},
         {TargetOs::Linux, "/home/ann", nullopt, "/home/ann/.local/state/com.counselport.desktop"},
         {TargetOs::Linux, "/home/ann", "/var/state", "/var/state/com.counselport.desktop"},
         {TargetOs::Linux, nullopt, "/var/state", "/var/state/com.counselport.desktop"},
@@ -41,7 +43,7 @@ TEST(LogFolder, MissingHomeFailsWhenTheFolderDependsOnIt) {
 
 // open_log_directory reads the process environment: point it at a scratch folder.
 class OpenLogDirectory : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         if (const char* value = std::getenv("XDG_STATE_HOME")) saved_ = value;
         setenv("XDG_STATE_HOME", scratch.path().c_str(), 1);

@@ -1,6 +1,7 @@
-#include <gtest/gtest.h>
+#include "startup/logging.h"
 
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -9,9 +10,8 @@
 
 #include "startup/log_line.h"
 #include "startup/log_outputs.h"
-#include "startup/logging.h"
-#include "support/log_capture.h"
 #include "startup/scratch_folder.h"
+#include "support/log_capture.h"
 
 namespace cpt::logging {
 namespace {
@@ -46,13 +46,13 @@ TEST(LogLine, NamesEveryLevelInUpperCase) {
 }
 
 TEST(LogLine, MultiLineMessageIsWrittenUnchanged) {
-    std::string line = format_line({Level::Warn, "webview:app.js", "first\nsecond"},
-                                   utc(2024, 2, 29, 0, 0, 0));
+    std::string line =
+        format_line({Level::Warn, "webview:app.js", "first\nsecond"}, utc(2024, 2, 29, 0, 0, 0));
     EXPECT_EQ(line, "[2024-02-29][00:00:00][webview:app.js][WARN] first\nsecond\n");
 }
 
 class LogFileTest : public ::testing::Test {
-protected:
+  protected:
     ScratchFolder folder;
     std::filesystem::path path = folder.path() / "counselport-desktop.log";
     Record record{Level::Info, kShellTarget, "m"};

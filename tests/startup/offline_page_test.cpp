@@ -1,10 +1,11 @@
+#include "startup/offline_page.h"
+
 #include <gtest/gtest.h>
 #include <sodium.h>
 
 #include <regex>
 
 #include "startup/bundle_config.h"
-#include "startup/offline_page.h"
 #include "startup/scratch_folder.h"
 
 namespace cpt::startup {
@@ -44,8 +45,7 @@ TEST(OfflinePage, InlineScriptHashesToTheRecordedSource) {
     crypto_hash_sha256(digest, reinterpret_cast<const unsigned char*>(script.data()),
                        script.size());
     char base64[64];
-    sodium_bin2base64(base64, sizeof base64, digest, sizeof digest,
-                      sodium_base64_VARIANT_ORIGINAL);
+    sodium_bin2base64(base64, sizeof base64, digest, sizeof digest, sodium_base64_VARIANT_ORIGINAL);
     EXPECT_EQ(std::string(base64), "elxLnyiV6FDG6NJ/Dro4yb+dxIawjGwiJtoBxeoUkro=");
 }
 

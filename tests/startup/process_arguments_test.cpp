@@ -1,6 +1,6 @@
-#include <gtest/gtest.h>
-
 #include "startup/process_arguments.h"
+
+#include <gtest/gtest.h>
 
 namespace cpt::startup {
 namespace {

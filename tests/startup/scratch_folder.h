@@ -10,7 +10,7 @@ namespace cpt::testing {
 
 // A fresh folder under the system's temporary folder, removed with everything in it at the end.
 class ScratchFolder {
-public:
+  public:
     ScratchFolder() {
         std::string pattern = (std::filesystem::temp_directory_path() / "cpt-startup-XXXXXX");
         path_ = mkdtemp(pattern.data());
@@ -21,7 +21,7 @@ public:
     }
     const std::filesystem::path& path() const { return path_; }
 
-private:
+  private:
     std::filesystem::path path_;
 };
 

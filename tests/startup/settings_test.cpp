@@ -1,7 +1,8 @@
+#include "startup/settings.h"
+
 #include <gtest/gtest.h>
 
 #include "startup/fake_environment.h"
-#include "startup/settings.h"
 #include "startup/unicode_text.h"
 
 namespace cpt::startup {
@@ -12,9 +13,9 @@ using testing::environment_of;
 TEST(UnicodeText, TrimsEveryKindOfUnicodeWhiteSpaceButNothingElse) {
     const std::pair<std::string, std::string> table[] = {
         {"  TRUE \t\n", "TRUE"},
-        {"\u3000\u00A0on\u2028\u0085", "on"},   // ideographic space, no-break space, NEL
-        {"\u2003a b\u202F", "a b"},             // inner white space stays
-        {"\u200Bx\u200B", "\u200Bx\u200B"},     // zero-width space is not white space
+        {"\u3000\u00A0on\u2028\u0085", "on"},  // ideographic space, no-break space, NEL
+        {"\u2003a b\u202F", "a b"},            // inner white space stays
+        {"\u200Bx\u200B", "\u200Bx\u200B"},    // zero-width space is not white space
         {"", ""},
         {" \u3000 ", ""},
     };
@@ -32,10 +33,9 @@ TEST(UnicodeText, TellsValidFromInvalidUtf8) {
 
 TEST(Diagnostics, DebugVariableValues) {
     const std::pair<std::string, bool> table[] = {
-        {" TRUE ", true}, {"Yes", true},   {"on", true},     {"1", true},
-        {"\u3000yes\u3000", true},         {"2", false},     {"0", false},
-        {"false", false}, {"y", false},    {"enabled", false}, {"", false},
-        {"off", false},   {"TRUE1", false},
+        {" TRUE ", true}, {"Yes", true},  {"on", true},     {"1", true},  {"\u3000yes\u3000", true},
+        {"2", false},     {"0", false},   {"false", false}, {"y", false}, {"enabled", false},
+        {"", false},      {"off", false}, {"TRUE1", false},
     };
     for (const auto& [value, on] : table) {
         EXPECT_EQ(decide_diagnostics(environment_of({{"CPT_DESKTOP_DEBUG", value}}), {"app"}), on)
@@ -66,14 +66,16 @@ TEST(Diagnostics, CommandLineFlagsMatchExactlyAnywhereIncludingTheProgramPath) {
 TEST(Diagnostics, VariableThatCountsAsOffDoesNotOverrideAFlag) {
     EXPECT_TRUE(
         decide_diagnostics(environment_of({{"CPT_DESKTOP_DEBUG", "0"}}), {"app", "--devtools"}));
-    EXPECT_TRUE(decide_diagnostics(environment_of({{"CPT_DESKTOP_DEBUG", "1\xFF"}}),
-                                   {"app", "--debug"}));
+    EXPECT_TRUE(
+        decide_diagnostics(environment_of({{"CPT_DESKTOP_DEBUG", "1\xFF"}}), {"app", "--debug"}));
     EXPECT_FALSE(decide_diagnostics(environment_of({{"CPT_DESKTOP_DEBUG", "\xFF"}}), {"app"}));
 }
 
 TEST(AppUrl, DefaultIsUsedWhenTheVariableIsUnsetBlankOrNotUnicode) {
     const std::map<std::string, std::string> environments[] = {
-        {}, {{"CPT_DESKTOP_APP_URL", ""}}, {{"CPT_DESKTOP_APP_URL", " \t\u3000"}},
+        {},
+        {{"CPT_DESKTOP_APP_URL", ""}},
+        {{"CPT_DESKTOP_APP_URL", " \t\u3000"}},
         {{"CPT_DESKTOP_APP_URL", "http://localhost:3000/\xFF"}}};
     for (const auto& variables : environments) {
         auto app_url = decide_app_url(environment_of(variables));

@@ -6,7 +6,7 @@
 namespace cpt::testing {
 
 class LogCapture::Recorder {
-public:
+  public:
     void add(CapturedLine line) {
         std::lock_guard lock(mutex_);
         lines_.push_back(std::move(line));
@@ -20,14 +20,14 @@ public:
         lines_.clear();
     }
 
-private:
+  private:
     mutable std::mutex mutex_;
     std::vector<CapturedLine> lines_;
 };
 
 namespace {
 class RecorderOutput : public logging::Output {
-public:
+  public:
     explicit RecorderOutput(std::shared_ptr<LogCapture::Recorder> recorder)
         : recorder_(std::move(recorder)) {}
     Result<void> write_line(std::string_view line, const logging::Record& record) override {
@@ -36,7 +36,7 @@ public:
         return success();
     }
 
-private:
+  private:
     std::shared_ptr<LogCapture::Recorder> recorder_;
 };
 }  // namespace
@@ -48,12 +48,15 @@ LogCapture::LogCapture(logging::Level max_level) : recorder_(std::make_shared<Re
         std::make_shared<logging::Logger>(max_level, std::move(outputs), std::cerr));
 }
 
-LogCapture::~LogCapture() { logging::install_logger(std::move(previous_)); }
+LogCapture::~LogCapture() {
+    logging::install_logger(std::move(previous_));
+}
 
-std::vector<CapturedLine> LogCapture::lines() const { return recorder_->lines(); }
+std::vector<CapturedLine> LogCapture::lines() const {
+    return recorder_->lines();
+}
 
-std::vector<std::string> LogCapture::messages(logging::Level level,
-                                              std::string_view target) const {
+std::vector<std::string> LogCapture::messages(logging::Level level, std::string_view target) const {
     std::vector<std::string> found;
     for (const auto& line : recorder_->lines())
         if (line.level == level && line.target == target) found.push_back(line.message);
@@ -67,6 +70,8 @@ bool LogCapture::contains(logging::Level level, std::string_view target,
     return false;
 }
 
-void LogCapture::clear() { recorder_->clear(); }
+void LogCapture::clear() {
+    recorder_->clear();
+}
 
 }  // namespace cpt::testing

@@ -20,7 +20,7 @@ struct CapturedLine {
 };
 
 class LogCapture {
-public:
+  public:
     // Installs a logger with the given level filter; records below it are dropped as in the
     // shell. The logger that was installed before comes back when the capture ends.
     explicit LogCapture(logging::Level max_level = logging::Level::Trace);
@@ -37,7 +37,7 @@ public:
 
     class Recorder;
 
-private:
+  private:
     std::shared_ptr<Recorder> recorder_;
     std::shared_ptr<logging::Logger> previous_;
 };

@@ -1,15 +1,18 @@
+#include "window/main_window.h"
+
 #include <gtest/gtest.h>
 
 #include "startup/app_state.h"
 #include "support/fake_platform.h"
-#include "window/main_window.h"
 
 namespace cpt::window {
 namespace {
 
 using testing::FakeApp;
 
-web::Url url(std::string_view text) { return *web::parse_url(text); }
+web::Url url(std::string_view text) {
+    return *web::parse_url(text);
+}
 
 TEST(MainWindow, IsCreatedWithItsFixedOptionsOnTheAppUrl) {
     FakeApp app;
@@ -104,7 +107,7 @@ TEST(ToggleDevtools, UnknownInspectorStateCountsAsClosedAndWindowFailuresAreIgno
 }
 
 class ReloadMainWebview : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         ASSERT_TRUE(app.state().manage(state));
         window->current_url = "http://localhost:3000/app/calls/7";
@@ -118,8 +121,8 @@ protected:
 TEST_F(ReloadMainWebview, ReturnsTheWindowToTheAppUrlAndBringsItForward) {
     window->visible = false;
     ASSERT_TRUE(reload_main_webview(app));
-    EXPECT_EQ(window->calls, (std::vector<std::string>{"navigate http://localhost:3000/app",
-                                                       "show", "focus"}));
+    EXPECT_EQ(window->calls,
+              (std::vector<std::string>{"navigate http://localhost:3000/app", "show", "focus"}));
     EXPECT_TRUE(window->visible);
 
     window->fail_show = "cannot show";

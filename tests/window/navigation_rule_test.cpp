@@ -1,6 +1,6 @@
-#include <gtest/gtest.h>
-
 #include "window/navigation_rule.h"
+
+#include <gtest/gtest.h>
 
 namespace cpt::window {
 namespace {

@@ -27,10 +27,9 @@ std::string script_hash_source(const std::string& script) {
     unsigned char digest[crypto_hash_sha256_BYTES];
     crypto_hash_sha256(digest, reinterpret_cast<const unsigned char*>(script.data()),
                        script.size());
-    char base64[sodium_base64_ENCODED_LEN(crypto_hash_sha256_BYTES,
-                                          sodium_base64_VARIANT_ORIGINAL)];
-    sodium_bin2base64(base64, sizeof base64, digest, sizeof digest,
-                      sodium_base64_VARIANT_ORIGINAL);
+    char
+        base64[sodium_base64_ENCODED_LEN(crypto_hash_sha256_BYTES, sodium_base64_VARIANT_ORIGINAL)];
+    sodium_bin2base64(base64, sizeof base64, digest, sizeof digest, sodium_base64_VARIANT_ORIGINAL);
     return std::string("'sha256-") + base64 + "'";
 }
 

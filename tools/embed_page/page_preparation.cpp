@@ -21,7 +21,8 @@ std::size_t find_open_tag(std::string_view html, std::string_view name, std::siz
         std::size_t after = at + 1 + name.size();
         if (after >= html.size()) return std::string_view::npos;
         char next = html[after];
-        bool ends_name = next == '>' || next == '/' || std::isspace(static_cast<unsigned char>(next));
+        bool ends_name =
+            next == '>' || next == '/' || std::isspace(static_cast<unsigned char>(next));
         if (ends_name && equals_ignoring_case(html.substr(at + 1, name.size()), name)) return at;
     }
     return std::string_view::npos;
