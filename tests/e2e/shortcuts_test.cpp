@@ -2,10 +2,6 @@
 // grabs whichever window has the focus, and a combination that another client holds is
 // reported once and leaves the shell running.
 
-#include <X11/XKBlib.h>
-#include <X11/Xlib.h>
-#include <X11/keysym.h>
-
 #include <array>
 #include <cstdio>
 #include <fstream>
@@ -15,6 +11,10 @@
 
 #include "e2e/support/shell_test.h"
 #include "e2e/support/wait.h"
+
+// Last: Xlib's macros (None, Bool, Status) would clash with the test framework's names.
+#include <X11/Xlib.h>
+#include <X11/keysym.h>
 
 namespace cpt::e2e {
 namespace {
