@@ -99,9 +99,11 @@ HttpsServer::HttpsServer(bool trusted) {
     const std::string routes = (dir_ / "routes.json").string();
     const std::string requests = (dir_ / "requests.jsonl").string();
     const std::string port_file = (dir_ / "port").string();
+    // The system interpreter starts in a fraction of the time a version-manager shim takes.
+    const char* python = fs::exists("/usr/bin/python3") ? "/usr/bin/python3" : "python3";
     pid_ = fork();
     if (pid_ == 0) {
-        execlp("python3", "python3", script.c_str(), "--cert", cert.c_str(), "--key", key.c_str(),
+        execlp(python, "python3", script.c_str(), "--cert", cert.c_str(), "--key", key.c_str(),
                "--routes", routes.c_str(), "--requests", requests.c_str(), "--port-file",
                port_file.c_str(), static_cast<char*>(nullptr));
         _exit(127);
