@@ -78,10 +78,15 @@ CommandOutcome dispatch_command(platform::App& app, const platform::Invocation& 
     auto grants =
         check_access({call.command, call.window_label, call.webview_label, call.frame_url});
     if (!grants) return grants.error();
+    return run_granted_command(app, call, *grants);
+}
+
+CommandOutcome run_granted_command(platform::App& app, const platform::Invocation& call,
+                                   std::span<const Grant* const> grants) {
     auto arguments = CallArguments::of(call);
     if (!arguments) return arguments.error();
     try {
-        return run_command(app, call, *arguments, *grants);
+        return run_command(app, call, *arguments, grants);
     } catch (const std::exception& error) {
         // Nothing a page sends may end the process; a reader that throws answers the page.
         return std::string(error.what());

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "bridge/call_control.h"
+#include "startup/app_state.h"
 #include "support/fake_platform.h"
 #include "tray/tray_controller.h"
 
@@ -180,6 +181,27 @@ TEST_F(CommandsTest, OpenerOpensTheFourSchemesForTheShellsOwnPage) {
               "Not allowed to open url file:///etc/passwd");
     EXPECT_EQ(app.opener_.urls.size(), 4u);
     EXPECT_EQ(describe(call("plugin:window|title", "{}", kLocal)), "not handled");
+}
+
+TEST_F(CommandsTest, UngrantedShellCommandsStillBehaveBehindTheAccessCheck) {
+    const std::string stored = "https://counselport.com/app";
+    auto state = std::make_shared<startup::SharedAppState>(startup::AppState{stored, false});
+    ASSERT_TRUE(app.state().manage(state).ok());
+    auto run = [&](const char* command) {
+        platform::Invocation invocation{command, json::object(), "{}", "main", "main", kSite};
+        return describe(run_granted_command(app, invocation, {}));
+    };
+    EXPECT_EQ(run("get_configured_app_url"), "ok \"https://counselport.com/app\"");
+    EXPECT_EQ(run("reload_main_webview"), "ok null");
+    EXPECT_EQ(main->current_url, stored);
+
+    app.remove_window("main");
+    EXPECT_EQ(run("reload_main_webview"), "ok null");
+    EXPECT_EQ(run("desktop_toggle_devtools"), "ok null");
+
+    state->poison_for_testing();
+    EXPECT_EQ(run("get_configured_app_url"), "state lock poisoned");
+    EXPECT_EQ(run("reload_main_webview"), "state lock poisoned");
 }
 
 TEST_F(CommandsTest, HostileArgumentsAreAnswersNotCrashes) {
