@@ -22,6 +22,7 @@ class UpdateInstaller {
     virtual Result<void> download_and_install(const UpdateRecord& update) = 0;
 };
 
+// How the shell's checks are wired; `locate_bundle`, `installer` and `restart` must be set.
 struct UpdateCheckSettings {
     UpdaterConfig config;
     std::string running_version;
