@@ -6,13 +6,13 @@
 set(CPT_BUNDLE_DIR "lib/counselport-desktop")
 
 file(READ "${CMAKE_SOURCE_DIR}/config/bundle.json" CPT_BUNDLE_JSON)
-string(JSON CPT_PRODUCT_NAME GET "${CPT_BUNDLE_JSON}" productName)
-string(JSON CPT_DESCRIPTION GET "${CPT_BUNDLE_JSON}" description)
-string(JSON CPT_SCHEME_COUNT LENGTH "${CPT_BUNDLE_JSON}" plugins deep-link desktop schemes)
+string(JSON CPT_PRODUCT_NAME GET "${CPT_BUNDLE_JSON}" product_name)
+string(JSON CPT_DESCRIPTION GET "${CPT_BUNDLE_JSON}" package description)
+string(JSON CPT_SCHEME_COUNT LENGTH "${CPT_BUNDLE_JSON}" services deep-link desktop schemes)
 set(CPT_MIME_TYPES "")
 math(EXPR CPT_LAST_SCHEME "${CPT_SCHEME_COUNT} - 1")
 foreach(index RANGE ${CPT_LAST_SCHEME})
-  string(JSON scheme GET "${CPT_BUNDLE_JSON}" plugins deep-link desktop schemes ${index})
+  string(JSON scheme GET "${CPT_BUNDLE_JSON}" services deep-link desktop schemes ${index})
   string(APPEND CPT_MIME_TYPES "x-scheme-handler/${scheme};")
 endforeach()
 
