@@ -101,7 +101,9 @@ Result<FeedOutcome> fetch_manifest(const Updater& updater, const LogSink& log) {
         } catch (const nlohmann::json::exception& error) {
             return fail(std::string("error decoding response body: ") + error.what());
         }
-        log(Level::Debug, kUpdaterLogTarget, "update response: " + raw.dump());
+        log(Level::Debug, kUpdaterLogTarget,
+            "update response: " +
+                raw.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace));
         auto manifest = read_release_manifest(raw);
         if (!manifest) {
             log(Level::Error, kUpdaterLogTarget,

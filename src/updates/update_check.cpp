@@ -1,5 +1,6 @@
 #include "updates/update_check.h"
 
+#include <exception>
 #include <system_error>
 #include <thread>
 
@@ -35,7 +36,13 @@ bool check_for_app_updates(UpdateChecker checker) {
     if (shared->running.exchange(true)) return false;
 
     auto task = [shared] {
-        auto outcome = run_update_check(shared->settings);
+        Result<std::optional<UpdateRecord>> outcome = std::optional<UpdateRecord>{};
+        try {
+            outcome = run_update_check(shared->settings);
+        } catch (const std::exception& error) {
+            // Nothing may end the process from a background check.
+            outcome = fail(error.what());
+        }
         // An installed release only waits for its restart; a new check would install it again.
         const bool installed = outcome && outcome->has_value();
         if (!installed) shared->running = false;
