@@ -63,8 +63,8 @@ bool is_within(const fs::path& path, const fs::path& folder) {
 // unpacked (find_link_leaving).
 bool target_stays_inside(const fs::path& link_destination, std::string_view target) {
     if (target.empty() || target.front() == '/') return false;
-    std::vector<fs::path> folders(link_destination.parent_path().begin(),
-                                  link_destination.parent_path().end());
+    const fs::path link_folder = link_destination.parent_path();
+    std::vector<fs::path> folders(link_folder.begin(), link_folder.end());
     for (const auto& part : fs::path(target)) {
         if (part.empty() || part == ".") continue;
         if (part == "..") {
@@ -97,6 +97,7 @@ Result<void> find_link_leaving(const fs::path& root) {
 }
 
 bool is_supported_kind(archive_entry* entry) {
+    if (archive_entry_hardlink(entry) != nullptr) return true;
     const auto kind = archive_entry_filetype(entry);
     return kind == AE_IFREG || kind == AE_IFDIR || kind == AE_IFLNK;
 }

@@ -2,6 +2,7 @@
 
 #include <sodium.h>
 
+#include <algorithm>
 #include <string>
 
 namespace cpt::updates {
@@ -16,15 +17,17 @@ std::string describe_failure(std::string_view text, size_t stop) {
         return "Invalid symbol " + std::to_string(static_cast<unsigned char>(text[stop])) +
                ", offset " + std::to_string(stop) + ".";
     }
-    const size_t leftover_symbols = stop % 4;
+    // libsodium may stop after the padding it read, so the symbols are counted apart.
+    const size_t symbols = std::min(text.find_first_not_of(kAlphabet), text.size());
+    const size_t leftover_symbols = symbols % 4;
     if (leftover_symbols == 1) return "Invalid input length.";
     if (leftover_symbols != 0) {
-        const char last = text[stop - 1];
+        const char last = text[symbols - 1];
         const auto value = static_cast<unsigned>(std::string_view(kAlphabet).find(last));
         const unsigned unused_bits_mask = leftover_symbols == 2 ? 0x0F : 0x03;
         if ((value & unused_bits_mask) != 0) {
             return "Invalid last symbol " + std::to_string(static_cast<unsigned char>(last)) +
-                   ", offset " + std::to_string(stop - 1) + ".";
+                   ", offset " + std::to_string(symbols - 1) + ".";
         }
     }
     return "Invalid padding.";

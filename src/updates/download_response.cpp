@@ -92,9 +92,13 @@ std::optional<std::uint64_t> parse_content_length(std::string_view value) {
     const bool visible_ascii =
         std::all_of(value.begin(), value.end(), [](char c) { return c > 0x20 && c < 0x7F; });
     if (value.empty() || !visible_ascii) return std::nullopt;
+    // An explicit plus sign is part of the unsigned decimal form.
+    if (value.front() == '+') value.remove_prefix(1);
     std::uint64_t length = 0;
     const auto [end, error] = std::from_chars(value.data(), value.data() + value.size(), length);
-    if (error != std::errc() || end != value.data() + value.size()) return std::nullopt;
+    if (value.empty() || error != std::errc() || end != value.data() + value.size()) {
+        return std::nullopt;
+    }
     return length;
 }
 

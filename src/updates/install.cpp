@@ -73,7 +73,10 @@ class WorkFolder {
     // A folder left by an earlier install; nothing when its install is still running.
     static std::optional<WorkFolder> adopt_unless_busy(const fs::path& path) {
         WorkFolder folder(path);
-        if (!folder.lock()) return std::nullopt;
+        if (!folder.lock()) {
+            folder.keep();
+            return std::nullopt;
+        }
         return folder;
     }
 

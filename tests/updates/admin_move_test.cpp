@@ -1,0 +1,116 @@
+#include "updates/admin_move.h"
+
+#include <gtest/gtest.h>
+
+#include "package_fixtures.h"
+#include "updates/install_process.h"
+
+namespace cpt::updates {
+namespace {
+
+namespace fs = std::filesystem;
+
+// Names that break naive quoting in the shell or in AppleScript.
+const char* const kNastyNames[] = {
+    "plain",       "with space",     "it's",          "say \"hi\"",
+    "back\\slash", "$(touch pwned)", "`touch pwned`", "semi;colon & amp",
+    "new\nline",   "-dash-first",
+};
+
+// Reads an AppleScript string literal back, as the AppleScript compiler would.
+std::string applescript_literal_value(std::string_view literal) {
+    std::string value;
+    for (size_t i = 1; i + 1 < literal.size(); ++i) {
+        if (literal[i] != '\\') {
+            value += literal[i];
+            continue;
+        }
+        const char escaped = literal[++i];
+        value += escaped == 'n' ? '\n' : escaped == 'r' ? '\r' : escaped == 't' ? '\t' : escaped;
+    }
+    return value;
+}
+
+// The shell command of the AppleScript program, or a description of how the program is wrong.
+std::string shell_command_of(const std::string& program) {
+    const std::string head = "do shell script \"";
+    const std::string tail = "\" with administrator privileges";
+    if (!program.starts_with(head) || !program.ends_with(tail)) return "malformed: " + program;
+    const std::string literal =
+        program.substr(head.size() - 1, program.size() - head.size() - tail.size() + 2);
+    // An unescaped quote inside the literal would end it early.
+    for (size_t i = 1; i + 1 < literal.size(); ++i) {
+        if (literal[i] == '\\') {
+            ++i;
+        } else if (literal[i] == '"') {
+            return "unescaped quote: " + program;
+        }
+    }
+    return applescript_literal_value(literal);
+}
+
+// A bundle, an unpacked release and a backup place, named after one nasty name each.
+struct MoveScene {
+    explicit MoveScene(const std::string& name) : name(name) {
+        fs::create_directories(folder / ("app " + name) / "x");
+        testing::write_file(folder / ("app " + name) / "x" / "version", "old");
+        testing::write_file(folder / ("new " + name) / "version", "new");
+        fs::create_directories(folder / ("backup " + name));
+        request = {folder / ("app " + name) / "x", folder / ("new " + name),
+                   folder / ("backup " + name) / "current_app"};
+    }
+    // After a completed move: the bundle and the emptied backup place, nothing else.
+    bool nothing_else_created() const {
+        return !fs::exists("pwned") &&
+               testing::folder_names(folder.path()) ==
+                   std::vector<std::string>{"app " + name, "backup " + name};
+    }
+    std::string name;
+    testing::TempFolder folder;
+    AdminMoveRequest request;
+};
+
+TEST(AdminMoveApplescript, PassesEveryPathAsOneLiteralArgument) {
+    for (const char* name : kNastyNames) {
+        MoveScene scene(name);
+        const std::string command = shell_command_of(admin_move_applescript(scene.request));
+        ASSERT_FALSE(command.starts_with("malformed") || command.starts_with("unescaped"))
+            << command;
+
+        ASSERT_EQ(run_program_and_wait({"/bin/sh", "-c", command}), 0) << name;
+
+        EXPECT_EQ(testing::read_file(scene.request.bundle / "version"), "new") << name;
+        EXPECT_FALSE(fs::exists(scene.request.backup)) << name;
+        EXPECT_TRUE(scene.nothing_else_created()) << name;
+    }
+}
+
+TEST(AdminMovePkexec, RunsTheScriptWithThePathsAsArguments) {
+    for (const char* name : kNastyNames) {
+        MoveScene scene(name);
+        std::vector<std::string> command = admin_move_pkexec_arguments(scene.request);
+        ASSERT_EQ(command.front(), "pkexec");
+        command.erase(command.begin());
+
+        ASSERT_EQ(run_program_and_wait(command), 0) << name;
+
+        EXPECT_EQ(testing::read_file(scene.request.bundle / "version"), "new") << name;
+        EXPECT_FALSE(fs::exists(scene.request.extracted)) << name;
+        EXPECT_TRUE(scene.nothing_else_created()) << name;
+    }
+}
+
+TEST(AdminMoveScript, PutsTheBundleBackWhenTheNewOneCannotBeMoved) {
+    MoveScene scene("plain");
+    fs::remove_all(scene.request.extracted);
+
+    EXPECT_NE(
+        run_program_and_wait({"/bin/sh", "-c", kAdminMoveShellScript, "sh", scene.request.bundle,
+                              scene.request.extracted, scene.request.backup}),
+        0);
+    EXPECT_EQ(testing::read_file(scene.request.bundle / "version"), "old");
+    EXPECT_FALSE(fs::exists(scene.request.backup));
+}
+
+}  // namespace
+}  // namespace cpt::updates
