@@ -7,6 +7,12 @@ namespace {
 
 constexpr std::string_view kFullWildcardRegexp = ".*";
 
+// Appends pieces in order (operator+ chains with a literal first trip a false warning of GCC 12).
+template <typename... Pieces>
+void append_all(std::string& out, const Pieces&... pieces) {
+    (out.append(std::string_view(pieces)), ...);
+}
+
 std::string escape_regexp_string(std::string_view input) {
     std::string result;
     for (char c : input) {
@@ -20,7 +26,9 @@ std::string escape_regexp_string(std::string_view input) {
 
 std::string segment_wildcard_regexp(const PartOptions& options) {
     if (options.delimiter == 0) return "[^]+?";
-    return "[^" + escape_regexp_string(std::string_view(&options.delimiter, 1)) + "]+?";
+    std::string result;
+    append_all(result, "[^", escape_regexp_string(std::string_view(&options.delimiter, 1)), "]+?");
+    return result;
 }
 
 std::string_view modifier_text(PartModifier modifier) {
@@ -240,7 +248,7 @@ GeneratedRegexp generate_regexp(const std::vector<Part>& parts, const PartOption
             if (part.modifier == PartModifier::none) {
                 source += escape_regexp_string(part.value);
             } else {
-                source += "(?:" + escape_regexp_string(part.value) + ")";
+                append_all(source, "(?:", escape_regexp_string(part.value), ")");
                 source += modifier;
             }
             continue;
@@ -253,10 +261,10 @@ GeneratedRegexp generate_regexp(const std::vector<Part>& parts, const PartOption
                             part.modifier == PartModifier::optional;
         if (part.prefix.empty() && part.suffix.empty()) {
             if (single) {
-                source += "(" + value + ")";
+                append_all(source, "(", value, ")");
                 source += modifier;
             } else {
-                source += "((?:" + value + ")";
+                append_all(source, "((?:", value, ")");
                 source += modifier;
                 source += ")";
             }
@@ -265,12 +273,12 @@ GeneratedRegexp generate_regexp(const std::vector<Part>& parts, const PartOption
         const std::string prefix = escape_regexp_string(part.prefix);
         const std::string suffix = escape_regexp_string(part.suffix);
         if (single) {
-            source += "(?:" + prefix + "(" + value + ")" + suffix + ")";
+            append_all(source, "(?:", prefix, "(", value, ")", suffix, ")");
             source += modifier;
             continue;
         }
-        source += "(?:" + prefix + "((?:" + value + ")(?:" + suffix + prefix + "(?:" + value +
-                  "))*)" + suffix + ")";
+        append_all(source, "(?:", prefix, "((?:", value, ")(?:", suffix, prefix, "(?:", value,
+                   "))*)", suffix, ")");
         if (part.modifier == PartModifier::zero_or_more) source += "?";
     }
     source += "$";
@@ -294,7 +302,7 @@ std::string generate_pattern_string(const std::vector<Part>& parts, const PartOp
             if (part.modifier == PartModifier::none) {
                 result += escape_pattern_string(part.value);
             } else {
-                result += "{" + escape_pattern_string(part.value) + "}";
+                append_all(result, "{", escape_pattern_string(part.value), "}");
                 result += modifier;
             }
             continue;
@@ -319,11 +327,11 @@ std::string generate_pattern_string(const std::vector<Part>& parts, const PartOp
         }
         if (needs_grouping) result += "{";
         result += escape_pattern_string(part.prefix);
-        if (custom_name) result += ":" + part.name;
+        if (custom_name) append_all(result, ":", part.name);
         if (part.type == PartType::regexp) {
-            result += "(" + part.value + ")";
+            append_all(result, "(", part.value, ")");
         } else if (part.type == PartType::segment_wildcard && !custom_name) {
-            result += "(" + segment_wildcard_regexp(options) + ")";
+            append_all(result, "(", segment_wildcard_regexp(options), ")");
         } else if (part.type == PartType::full_wildcard) {
             if (!custom_name &&
                 (previous == nullptr || previous->type == PartType::fixed_text ||

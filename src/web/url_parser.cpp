@@ -177,7 +177,24 @@ private:
         return std::size_t(pointer_) <= input_.size() ? input_.substr(pointer_)
                                                       : std::string_view();
     }
-    bool special() const { return special_; }
+    // End of the run of bytes from the pointer that `plain` accepts; lets the states copy
+    // ordinary text in one piece instead of byte by byte.
+    template <typename Plain>
+    std::ptrdiff_t plain_run_end(Plain plain) const {
+        std::size_t end = std::size_t(pointer_);
+        while (end < input_.size() && plain(static_cast<unsigned char>(input_[end]))) ++end;
+        return std::ptrdiff_t(end);
+    }
+    // Appends the plain run at the pointer when there is one, and leaves the pointer on its last
+    // byte; false when the byte at the pointer is not plain.
+    template <typename Plain>
+    bool append_plain_run(std::string& out, Plain plain) {
+        const std::ptrdiff_t end = plain_run_end(plain);
+        if (end == pointer_) return false;
+        out.append(input_.data() + pointer_, std::size_t(end - pointer_));
+        pointer_ = end - 1;
+        return true;
+    }
     void set_scheme_from_base() {
         url_.scheme.assign(base_->scheme());
         special_ = base_->is_special();
@@ -581,7 +598,10 @@ std::optional<UrlFailure> Parser::run() {
                     buffer.clear();
                     if (c == '?') start_query();
                     if (c == '#') start_fragment();
-                } else {
+                } else if (!append_plain_run(buffer, [&](unsigned char b) {
+                               return b != '/' && !(special_ && b == '\\') &&
+                                      !in_encode_set(b, EncodeSet::path);
+                           })) {
                     append_percent_encoded(buffer, static_cast<unsigned char>(c), EncodeSet::path);
                 }
                 break;
@@ -595,7 +615,10 @@ std::optional<UrlFailure> Parser::run() {
                 } else if (c == ' ') {
                     const int next = at(pointer_ + 1);
                     url_.path.append(next == '?' || next == '#' ? "%20" : " ");
-                } else if (c != kEof) {
+                } else if (c != kEof && !append_plain_run(url_.path, [](unsigned char b) {
+                               return b != '?' && b != '#' && b != ' ' &&
+                                      !in_encode_set(b, EncodeSet::c0_control);
+                           })) {
                     append_percent_encoded(url_.path, static_cast<unsigned char>(c),
                                            EncodeSet::c0_control);
                 }
@@ -605,13 +628,19 @@ std::optional<UrlFailure> Parser::run() {
                 if ((!has_override && c == '#') || c == kEof) {
                     if (c == '#') start_fragment();
                 } else {
-                    append_percent_encoded(url_.query, static_cast<unsigned char>(c),
-                                           special_ ? EncodeSet::special_query : EncodeSet::query);
+                    const EncodeSet set = special_ ? EncodeSet::special_query : EncodeSet::query;
+                    // '#' is in both query sets, so a plain run never swallows the fragment.
+                    if (!append_plain_run(url_.query,
+                                          [&](unsigned char b) { return !in_encode_set(b, set); })) {
+                        append_percent_encoded(url_.query, static_cast<unsigned char>(c), set);
+                    }
                 }
                 break;
 
             case State::fragment:
-                if (c != kEof) {
+                if (c != kEof && !append_plain_run(url_.fragment, [](unsigned char b) {
+                        return !in_encode_set(b, EncodeSet::fragment);
+                    })) {
                     append_percent_encoded(url_.fragment, static_cast<unsigned char>(c),
                                            EncodeSet::fragment);
                 }

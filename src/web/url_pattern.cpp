@@ -160,16 +160,19 @@ Result<UrlPattern> UrlPattern::compile_page_pattern(std::string_view constructor
     if (!init->protocol) {
         return fail("URL pattern \"" + std::string(constructor_string) + "\" has no scheme");
     }
-    if (!init->pathname || *init->pathname == "" || *init->pathname == "/") init->pathname = "*";
-    if (!init->search || init->search->empty()) init->search = "*";
-    if (!init->hash || init->hash->empty()) init->hash = "*";
+    const std::string anything(1, '*');
+    if (!init->pathname || init->pathname->empty() || *init->pathname == "/") {
+        init->pathname = anything;
+    }
+    if (!init->search || init->search->empty()) init->search = anything;
+    if (!init->hash || init->hash->empty()) init->hash = anything;
     return compile(*init);
 }
 
 Result<UrlPattern> UrlPattern::from_processed_init(UrlPatternInit init, UrlPatternOptions options) {
     for (auto* field : {&init.protocol, &init.username, &init.password, &init.hostname, &init.port,
                         &init.pathname, &init.search, &init.hash}) {
-        if (!*field) *field = "*";
+        if (!*field) field->emplace(1, '*');
     }
     if (is_special_scheme_name(*init.protocol) &&
         *init.port == std::to_string(default_port(*init.protocol))) {
