@@ -49,25 +49,25 @@ TEST_F(WindowTest, OpensOnTheAppUrlWithItsSizeTitleAndUserAgent) {
               "CounselportDesktop/0.1.0 (compatible; Counselport Desktop)");
 
     // The page renders: the start page's green fills the window.
-    save_screenshot("start");
-    EXPECT_EQ(screen_pixel(640, 600), 0x1e6b3au);
+    EXPECT_TRUE(wait_until([] { return screen_pixel(640, 600) == 0x1e6b3au; }))
+        << save_screenshot("start");
 }
 
 TEST_F(WindowTest, SameOriginLinksStayAndOtherOriginsGoToTheBrowser) {
     start();
-    page("document.getElementById('same-origin').click();");
+    page_later("document.getElementById('same-origin').click();");
     EXPECT_TRUE(page_is_at(session.origin() + "/second.html"));
 
     const std::string outside = session.other_origin() + "/first.html";
-    page("const link = document.createElement('a'); link.href = '" + outside +
-         "'; document.body.appendChild(link); link.click();");
+    page_later("const link = document.createElement('a'); link.href = '" + outside +
+               "'; document.body.appendChild(link); link.click();");
     EXPECT_TRUE(wait_until([&] { return session.opened() == std::vector{outside}; }))
         << "opened: " << json(session.opened()).dump();
     EXPECT_EQ(page("return location.href;"), session.origin() + "/second.html");
 
     // The same host under the other scheme is another origin too.
     const std::string secure = "https://127.0.0.1:" + std::to_string(session.port()) + "/x";
-    page("location.href = '" + secure + "';");
+    page_later("location.href = '" + secure + "';");
     EXPECT_TRUE(wait_until([&] { return session.opened().size() == 2; }));
     EXPECT_EQ(session.opened().back(), secure);
     EXPECT_EQ(page("return location.href;"), session.origin() + "/second.html");
@@ -77,7 +77,7 @@ TEST_F(WindowTest, SameOriginLinksStayAndOtherOriginsGoToTheBrowser) {
 TEST_F(WindowTest, RedirectsToAnotherOriginGoToTheBrowser) {
     start();
     const std::string outside = session.other_origin() + "/third.html";
-    page("location.href = '/redirect?to=" + outside + "';");
+    page_later("location.href = '/redirect?to=" + outside + "';");
     EXPECT_TRUE(wait_until([&] { return session.opened() == std::vector{outside}; }))
         << "opened: " << json(session.opened()).dump();
     EXPECT_EQ(page("return location.href;"), session.origin() + "/");

@@ -1,5 +1,6 @@
 // Lets the test run scripts in this page: each script is the body of an async function whose
-// return value goes back to the test as JSON.
+// return value goes back to the test as JSON. A script that leaves the page should do so after
+// its answer has gone out (setTimeout), or the answer is lost with the page.
 (() => {
   const run = async (script) => {
     try {
@@ -15,6 +16,8 @@
         const response = await fetch('/driver/next', { cache: 'no-store' });
         if (response.status === 200) {
           const { id, script } = await response.json();
+          const ack = await fetch('/driver/ack?id=' + id, { method: 'POST' });
+          if (!ack.ok) continue;
           const answer = await run(script);
           await fetch('/driver/result?id=' + id, { method: 'POST', body: answer });
         }

@@ -7,6 +7,8 @@
 #include <sstream>
 #include <stdexcept>
 
+#include "e2e/support/x11_windows.h"
+
 namespace cpt::e2e {
 
 namespace fs = std::filesystem;
@@ -38,6 +40,7 @@ size_t collect(char* data, size_t size, size_t count, void* out) {
 }  // namespace
 
 Session::Session() {
+    hold_display();
     std::string pattern = (fs::temp_directory_path() / "cpt-e2e-XXXXXX").string();
     if (!mkdtemp(pattern.data())) throw std::runtime_error("mkdtemp failed");
     root_ = pattern;

@@ -43,6 +43,10 @@ nlohmann::json ShellTest::page(const std::string& script) {
     return (*answer)["value"];
 }
 
+void ShellTest::page_later(const std::string& script) {
+    page("setTimeout(() => { " + script + " }, 100);");
+}
+
 bool ShellTest::page_is_at(const std::string& url) {
     return wait_until([&] {
         auto answer = session.eval("return location.href;", std::chrono::seconds(5));

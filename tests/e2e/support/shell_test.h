@@ -27,6 +27,9 @@ class ShellTest : public ::testing::Test {
     // Runs `script` in the page and gives the value it returned; fails the test on an error or
     // when the page does not answer.
     nlohmann::json page(const std::string& script);
+    // Runs `script` in the page just after the driver has answered, for scripts that may take
+    // the page away.
+    void page_later(const std::string& script);
     // Waits until the page's address is `url`.
     bool page_is_at(const std::string& url);
     // Saves a screenshot named after the test to the artifacts folder and gives its path.

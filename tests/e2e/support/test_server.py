@@ -14,6 +14,7 @@ import json
 import os
 import queue
 import threading
+import time
 import urllib.parse
 from http.server import SimpleHTTPRequestHandler, ThreadingHTTPServer
 
@@ -21,29 +22,64 @@ POLL_SECONDS = 10
 
 
 class Control:
+    """Scripts waiting for a page, and the pages' answers.
+
+    A page that navigates away may leave a poll behind whose answer nobody reads, so a script
+    counts as taken only once a page acknowledges it; otherwise it goes to the next poll.
+    """
+
+    ACK_SECONDS = 3
+
     def __init__(self):
         self.scripts = queue.Queue()
         self.lock = threading.Lock()
+        self.changed = threading.Condition(self.lock)
         self.next_id = 1
+        self.acked = set()
         self.answers = {}
-        self.answered = threading.Condition(self.lock)
 
-    def submit(self, script):
+    def run(self, script, timeout):
         with self.lock:
             script_id = self.next_id
             self.next_id += 1
-        self.scripts.put((script_id, script))
-        return script_id
+        deadline = time.monotonic() + timeout
+        while True:
+            self.scripts.put((script_id, script))
+            with self.lock:
+                self.changed.wait_for(lambda: script_id in self.acked,
+                                      min(self.ACK_SECONDS, max(0, deadline - time.monotonic())))
+                if script_id in self.acked:
+                    break
+            if time.monotonic() >= deadline:
+                return None
+        with self.lock:
+            self.changed.wait_for(lambda: script_id in self.answers,
+                                  max(0, deadline - time.monotonic()))
+            self.acked.discard(script_id)
+            return self.answers.pop(script_id, None)
+
+    def take(self, timeout):
+        """The next script not yet acknowledged, or None."""
+        end = time.monotonic() + timeout
+        while time.monotonic() < end:
+            try:
+                script_id, script = self.scripts.get(timeout=max(0.01, end - time.monotonic()))
+            except queue.Empty:
+                return None
+            with self.lock:
+                if script_id not in self.acked and script_id not in self.answers:
+                    return script_id, script
+        return None
+
+    def ack(self, script_id):
+        with self.lock:
+            self.acked.add(script_id)
+            self.changed.notify_all()
 
     def answer(self, script_id, text):
         with self.lock:
             self.answers[script_id] = text
-            self.answered.notify_all()
-
-    def wait(self, script_id, timeout):
-        with self.lock:
-            self.answered.wait_for(lambda: script_id in self.answers, timeout)
-            return self.answers.pop(script_id, None)
+            self.changed.notify_all()
 
 
 def make_handler(root, record_path, control):
@@ -85,10 +121,10 @@ def make_handler(root, record_path, control):
             self.record()
             url = urllib.parse.urlsplit(self.path)
             if url.path == "/driver/next":
-                try:
-                    script_id, script = control.scripts.get(timeout=POLL_SECONDS)
-                except queue.Empty:
+                taken = control.take(POLL_SECONDS)
+                if taken is None:
                     return self.reply(204, "")
+                script_id, script = taken
                 return self.reply(200, json.dumps({"id": script_id, "script": script}),
                                   "application/json")
             if url.path == "/redirect":
@@ -103,14 +139,16 @@ def make_handler(root, record_path, control):
         def do_POST(self):
             self.record()
             url = urllib.parse.urlsplit(self.path)
+            if url.path == "/driver/ack":
+                control.ack(int(urllib.parse.parse_qs(url.query)["id"][0]))
+                return self.reply(200, "")
             if url.path == "/driver/result":
                 script_id = int(urllib.parse.parse_qs(url.query)["id"][0])
                 control.answer(script_id, self.body())
                 return self.reply(200, "")
             if url.path == "/control/eval":
                 timeout = float(urllib.parse.parse_qs(url.query).get("timeout", ["60"])[0])
-                script_id = control.submit(self.body())
-                answer = control.wait(script_id, timeout)
+                answer = control.run(self.body(), timeout)
                 if answer is None:
                     return self.reply(504, "no answer from the page")
                 return self.reply(200, answer, "application/json")

@@ -49,6 +49,11 @@ std::optional<std::string> window_title(::Display* display, Window window) {
 
 }  // namespace
 
+void hold_display() {
+    static ::Display* held = XOpenDisplay(nullptr);
+    (void)held;
+}
+
 std::optional<unsigned long> find_window(pid_t pid, const std::string& title) {
     Display display;
     if (!display.get()) return std::nullopt;

@@ -11,6 +11,11 @@ namespace cpt::e2e {
 
 // Top-level windows on the test display, found by the process that owns them.
 
+// Holds one connection to the display for the rest of the test run: an X server that loses its
+// last client resets and refuses connections meanwhile, which a shell starting just then sees
+// as no display at all.
+void hold_display();
+
 // The id of the visible or hidden top-level window of `pid` titled `title`, if any.
 std::optional<unsigned long> find_window(pid_t pid, const std::string& title);
 bool window_is_viewable(unsigned long window);
