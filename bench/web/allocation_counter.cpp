@@ -10,7 +10,9 @@ namespace {
 std::atomic<long> g_allocations{0};
 }
 
-long allocation_count() { return g_allocations.load(std::memory_order_relaxed); }
+long allocation_count() {
+    return g_allocations.load(std::memory_order_relaxed);
+}
 
 void* operator new(std::size_t size) {
     g_allocations.fetch_add(1, std::memory_order_relaxed);
@@ -18,6 +20,10 @@ void* operator new(std::size_t size) {
     throw std::bad_alloc();
 }
 
-void operator delete(void* p) noexcept { std::free(p); }
+void operator delete(void* p) noexcept {
+    std::free(p);
+}
 
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
+void operator delete(void* p, std::size_t) noexcept {
+    std::free(p);
+}

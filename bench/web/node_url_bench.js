@@ -1,6 +1,6 @@
 // Parses the inputs of urltestdata.json with the built-in URL class, the same way and as many
 // times as url_parse_bench does, and prints one line per run:
-//   <label> <parses> <total nanoseconds>
+//   <label> <parses> <CPU nanoseconds>
 'use strict';
 const fs = require('fs');
 
@@ -22,15 +22,17 @@ function run(label, list) {
   const rounds = Math.ceil(minParses / list.length);
   let sink = 0;
   for (const c of list) sink += parseOne(c) ? 1 : 0;  // warm-up
-  const start = process.hrtime.bigint();
+  // CPU time of the process (microseconds): the machine may be shared.
+  const start = process.cpuUsage();
   for (let r = 0; r < rounds; r++) {
     for (const c of list) {
       const url = parseOne(c);
       if (url) sink += url.href.length;
     }
   }
-  const elapsed = process.hrtime.bigint() - start;
-  console.log(`${label} ${rounds * list.length} ${elapsed} ${sink > 0 ? '' : '-'}`);
+  const used = process.cpuUsage(start);
+  const elapsedNs = (used.user + used.system) * 1000;
+  console.log(`${label} ${rounds * list.length} ${elapsedNs} ${sink > 0 ? '' : '-'}`);
 }
 
 run('all', cases);

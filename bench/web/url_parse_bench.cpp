@@ -1,12 +1,12 @@
 // Throughput of the URL parser on the inputs of the URL conformance data, beside Node.js's
 // built-in URL class on the same inputs, and the heap allocations a parse makes.
-#include <nlohmann/json.hpp>
+#include <time.h>
 
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <iostream>
+#include <nlohmann/json.hpp>
 #include <optional>
 #include <sstream>
 #include <string>
@@ -70,21 +70,28 @@ std::size_t parse_with_parsed_base(const Case& c) {
     return url.ok() ? url->href().size() : 0;
 }
 
+// CPU time of this thread: the machine may be shared, and time spent waiting for a core is not
+// the parser's.
+double thread_cpu_nanoseconds() {
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return double(now.tv_sec) * 1e9 + double(now.tv_nsec);
+}
+
 template <typename Parse>
 Figure measure(const std::string& label, const std::vector<const Case*>& cases, Parse parse) {
     const long rounds = (kMinParses + long(cases.size()) - 1) / long(cases.size());
     std::size_t sink = 0;
     for (const Case* c : cases) sink += parse(*c);  // warm-up: fills the parser's scratch buffers
     const long allocations_before = allocation_count();
-    const auto start = std::chrono::steady_clock::now();
+    const double start = thread_cpu_nanoseconds();
     for (long r = 0; r < rounds; ++r) {
         for (const Case* c : cases) sink += parse(*c);
     }
-    const auto elapsed = std::chrono::steady_clock::now() - start;
+    const double elapsed = thread_cpu_nanoseconds() - start;
     const long allocations = allocation_count() - allocations_before;
     if (sink == 0) std::puts("(nothing parsed)");
-    Figure figure{label, rounds * long(cases.size()),
-                  double(std::chrono::duration_cast<std::chrono::nanoseconds>(elapsed).count())};
+    Figure figure{label, rounds * long(cases.size()), elapsed};
     figure.allocations_per_parse = double(allocations) / double(figure.parses);
     return figure;
 }
@@ -140,9 +147,11 @@ int main() {
     const std::vector<Figure> node = run_node(data_path);
     figures.insert(figures.end(), node.begin(), node.end());
 
-    std::printf("URL parsing: %zu inputs of urltestdata.json (%zu valid), relative ones with "
-                "their base\n",
-                all.size(), valid.size());
+    std::printf(
+        "URL parsing: %zu inputs of urltestdata.json (%zu valid), relative ones with "
+        "their base\n",
+        all.size(), valid.size());
+    std::printf("(CPU time: this thread for cpt::web, the node process for node)\n");
     std::printf("%-44s %9s %9s %12s %10s\n", "", "parses", "ns/URL", "parses/s", "allocs/URL");
     for (const Figure& figure : figures) print(figure);
     if (node.empty()) std::printf("(node not found: no comparison)\n");

@@ -23,13 +23,13 @@ enum class Section {
 };
 
 class ConstructorStringParser {
-public:
+  public:
     ConstructorStringParser(std::string_view input, std::vector<Token> tokens)
         : input_(input), tokens_(std::move(tokens)) {}
 
     Result<UrlPatternInit> run();
 
-private:
+  private:
     const Token& safe_token(std::ptrdiff_t index) const {
         if (index >= 0 && std::size_t(index) < tokens_.size()) return tokens_[std::size_t(index)];
         return tokens_.back();
@@ -55,15 +55,24 @@ private:
     }
     std::optional<std::string>& field(Section section) {
         switch (section) {
-            case Section::protocol: return result_.protocol;
-            case Section::username: return result_.username;
-            case Section::password: return result_.password;
-            case Section::hostname: return result_.hostname;
-            case Section::port: return result_.port;
-            case Section::pathname: return result_.pathname;
-            case Section::search: return result_.search;
-            case Section::hash: return result_.hash;
-            default: return scratch_;
+            case Section::protocol:
+                return result_.protocol;
+            case Section::username:
+                return result_.username;
+            case Section::password:
+                return result_.password;
+            case Section::hostname:
+                return result_.hostname;
+            case Section::port:
+                return result_.port;
+            case Section::pathname:
+                return result_.pathname;
+            case Section::search:
+                return result_.search;
+            case Section::hash:
+                return result_.hash;
+            default:
+                return scratch_;
         }
     }
     std::string make_component_string() const {
@@ -108,8 +117,8 @@ void ConstructorStringParser::change_section(Section next, std::ptrdiff_t skip) 
             !result_.hostname) {
             result_.hostname = "";
         }
-        const bool before_path = before_host || section_ == Section::hostname ||
-                                 section_ == Section::port;
+        const bool before_path =
+            before_host || section_ == Section::hostname || section_ == Section::port;
         if (before_path && (next == Section::search || next == Section::hash) &&
             !result_.pathname) {
             result_.pathname = protocol_matches_special_scheme_ ? "/" : "";
@@ -243,7 +252,8 @@ Result<UrlPatternInit> ConstructorStringParser::run() {
                 if (is_char('#')) change_section(Section::hash, 1);
                 break;
             case Section::hash:
-            case Section::done: break;
+            case Section::done:
+                break;
         }
         index_ += increment_;
     }

@@ -12,10 +12,26 @@ namespace {
 
 bool is_forbidden_host_code_point(unsigned char c) {
     switch (c) {
-        case 0x00: case '\t': case '\n': case '\r': case ' ': case '#': case '/': case ':':
-        case '<': case '>': case '?': case '@': case '[': case '\\': case ']': case '^': case '|':
+        case 0x00:
+        case '\t':
+        case '\n':
+        case '\r':
+        case ' ':
+        case '#':
+        case '/':
+        case ':':
+        case '<':
+        case '>':
+        case '?':
+        case '@':
+        case '[':
+        case '\\':
+        case ']':
+        case '^':
+        case '|':
             return true;
-        default: return false;
+        default:
+            return false;
     }
 }
 
@@ -23,9 +39,13 @@ bool is_forbidden_domain_code_point(unsigned char c) {
     return is_forbidden_host_code_point(c) || c < 0x20 || c == '%' || c == 0x7f;
 }
 
-bool is_ascii_digit(char c) { return c >= '0' && c <= '9'; }
+bool is_ascii_digit(char c) {
+    return c >= '0' && c <= '9';
+}
 
-char ascii_lower(char c) { return (c >= 'A' && c <= 'Z') ? char(c + 32) : c; }
+char ascii_lower(char c) {
+    return (c >= 'A' && c <= 'Z') ? char(c + 32) : c;
+}
 
 // Result of the IPv4 number parser; `value` saturates so huge parts stay out of range.
 struct Ipv4Number {
@@ -74,7 +94,8 @@ std::optional<UrlFailure> parse_ipv4(std::string_view input, std::string& out) {
     std::size_t start = 0;
     while (true) {
         const auto dot = input.find('.', start);
-        const std::string_view part = input.substr(start, dot == std::string_view::npos ? dot : dot - start);
+        const std::string_view part =
+            input.substr(start, dot == std::string_view::npos ? dot : dot - start);
         if (count == 4) return UrlFailure::invalid_ipv4;
         const Ipv4Number number = parse_ipv4_number(part);
         if (!number.ok) return UrlFailure::invalid_ipv4;
@@ -275,9 +296,9 @@ std::optional<UrlFailure> domain_to_ascii(std::string_view domain, std::string& 
         UIDNAInfo info = UIDNA_INFO_INITIALIZER;
         UErrorCode status = U_ZERO_ERROR;
         std::array<char, 256> buffer;
-        int32_t length = uidna_nameToASCII_UTF8(idna, domain.data(), int32_t(domain.size()),
-                                                buffer.data(), int32_t(buffer.size()), &info,
-                                                &status);
+        int32_t length =
+            uidna_nameToASCII_UTF8(idna, domain.data(), int32_t(domain.size()), buffer.data(),
+                                   int32_t(buffer.size()), &info, &status);
         if (status == U_BUFFER_OVERFLOW_ERROR) {
             std::string large(std::size_t(length), '\0');
             status = U_ZERO_ERROR;
@@ -311,11 +332,15 @@ std::optional<UrlFailure> parse_host(std::string_view input, bool is_opaque, std
     if (is_opaque) return parse_opaque_host(input, out);
 
     // Decoding into a reused buffer keeps the common case free of allocations.
-    thread_local std::string decoded;
-    decoded.clear();
-    append_percent_decoded(decoded, input);
+    std::string_view domain = input;
+    if (input.find('%') != std::string_view::npos) {
+        thread_local std::string decoded;
+        decoded.clear();
+        append_percent_decoded(decoded, input);
+        domain = decoded;
+    }
     const std::size_t start = out.size();
-    if (auto failure = domain_to_ascii(decoded, out)) return failure;
+    if (auto failure = domain_to_ascii(domain, out)) return failure;
     const std::string_view ascii = std::string_view(out).substr(start);
     if (ends_in_a_number(ascii)) {
         thread_local std::string domain;

@@ -3,9 +3,13 @@
 namespace cpt::web {
 namespace {
 
-char fold(char c) { return (c >= 'A' && c <= 'Z') ? char(c + 32) : c; }
+char fold(char c) {
+    return (c >= 'A' && c <= 'Z') ? char(c + 32) : c;
+}
 
-bool is_line_terminator(char c) { return c == '\n' || c == '\r'; }
+bool is_line_terminator(char c) {
+    return c == '\n' || c == '\r';
+}
 
 bool repeats(PartModifier modifier) {
     return modifier == PartModifier::zero_or_more || modifier == PartModifier::one_or_more;
@@ -22,7 +26,7 @@ enum Phase : std::size_t { kEnter, kLoopNeedsOne, kLoopSatisfied, kPhaseCount };
 
 // One match attempt: the input, the failed positions and the captures found so far.
 class PartMatcher::Run {
-public:
+  public:
     Run(const PartMatcher& matcher, std::string_view input, std::vector<Capture>& captures,
         std::vector<bool>& failed)
         : m_(matcher), input_(input), captures_(captures), failed_(failed) {
@@ -34,7 +38,7 @@ public:
         return remembered(item, kEnter, position, [&] { return enter(item, position); });
     }
 
-private:
+  private:
     template <typename Attempt>
     bool remembered(std::size_t item, Phase phase, std::size_t position, Attempt attempt) {
         const std::size_t key = (item * kPhaseCount + phase) * (input_.size() + 1) + position;
@@ -78,16 +82,15 @@ private:
         if (!repeats(item.modifier)) return enter_single_group(index, position);
         if (item.text.empty() && item.suffix.empty()) {
             // ((?:V)*) or ((?:V)+): the capture is the whole run, empty when there is none.
-            return loop_bare(index, position, position,
-                             item.modifier == PartModifier::one_or_more ? kLoopNeedsOne
-                                                                        : kLoopSatisfied);
+            return loop_bare(
+                index, position, position,
+                item.modifier == PartModifier::one_or_more ? kLoopNeedsOne : kLoopSatisfied);
         }
         // (?:P((?:V)(?:SP(?:V))*)S), optional as a whole for '*'.
         if (literal_at(position, item.text)) {
             const std::size_t start = position + item.text.size();
-            if (each_value_end(item, start, [&](std::size_t end) {
-                    return loop_affixed(index, end, start);
-                })) {
+            if (each_value_end(item, start,
+                               [&](std::size_t end) { return loop_affixed(index, end, start); })) {
                 return true;
             }
         }
@@ -124,8 +127,8 @@ private:
         const Item& item = m_.items_[index];
         if (literal_at(position, item.text)) {
             const std::size_t start = position + item.text.size();
-            const bool may_be_empty = item.modifier == PartModifier::none || !item.text.empty() ||
-                                      !item.suffix.empty();
+            const bool may_be_empty =
+                item.modifier == PartModifier::none || !item.text.empty() || !item.suffix.empty();
             if (each_value_end(item, start, [&](std::size_t end) {
                     if (end == start && !may_be_empty) return false;
                     if (!literal_at(end, item.suffix)) return false;

@@ -16,7 +16,7 @@ namespace cpt::web {
 // the alternatives in the order a JavaScript regex engine would, so captures come out the same,
 // and remembers positions that already failed, so no pattern takes exponential time.
 class PartMatcher {
-public:
+  public:
     // Nothing when the parts contain a regexp group.
     static std::optional<PartMatcher> build(const std::vector<Part>& parts,
                                             const PartOptions& options);
@@ -27,7 +27,7 @@ public:
     // Whether `input` matches; on a match `captures` holds each group's capture.
     bool match(std::string_view input, std::vector<Capture>& captures) const;
 
-private:
+  private:
     struct Item {
         bool is_group = false;
         bool full = false;  // group value ".*" (greedy) rather than one segment ("[^d]+?", lazy)

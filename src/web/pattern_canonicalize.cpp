@@ -41,7 +41,8 @@ Result<std::string> canonicalize_hostname(std::string_view value) {
     // As for the URL API's hostname setter, the host ends at the first '/', '?', '#' or '\\'.
     UrlRecord record;
     record.scheme = "https";
-    if (basic_parse(value, nullptr, record, ParseState::hostname)) return invalid("hostname", value);
+    if (basic_parse(value, nullptr, record, ParseState::hostname))
+        return invalid("hostname", value);
     return record.host;
 }
 

@@ -3,7 +3,9 @@
 namespace cpt::web {
 namespace {
 
-bool is_ascii_letter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
+bool is_ascii_letter(char c) {
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+}
 
 // Regexp groups are written for a JavaScript engine in its Unicode sets mode. std::regex runs the
 // common subset; what it lacks or would read differently is refused here rather than risk a
@@ -13,8 +15,8 @@ Result<std::string> translate_group_regexp(std::string_view source) {
     std::string out;
     bool in_class = false;
     const auto unsupported = [&](std::string_view what) {
-        return fail("unsupported regular expression \"" + std::string(source) + "\": " +
-                    std::string(what));
+        return fail("unsupported regular expression \"" + std::string(source) +
+                    "\": " + std::string(what));
     };
     for (std::size_t i = 0; i < source.size(); ++i) {
         const char c = source[i];
@@ -84,8 +86,7 @@ Result<UrlPattern::Component> compile_component(std::string_view input,
         try {
             component.regexp = std::regex(generated.source, flags);
         } catch (const std::regex_error&) {
-            return fail("unsupported regular expression in pattern \"" + std::string(input) +
-                        "\"");
+            return fail("unsupported regular expression in pattern \"" + std::string(input) + "\"");
         }
     }
     component.group_names = std::move(generated.names);
@@ -100,7 +101,8 @@ Result<UrlPattern::Component> compile_component(std::string_view input,
 // stack, so longer input does not match a pattern that needs the regex engine.
 constexpr std::size_t kRegexInputLimit = 4096;
 
-std::optional<UrlPatternComponentResult> UrlPattern::Component::match(std::string_view input) const {
+std::optional<UrlPatternComponentResult> UrlPattern::Component::match(
+    std::string_view input) const {
     if (part_matcher) {
         thread_local std::vector<PartMatcher::Capture> captures;
         if (!part_matcher->match(input, captures)) return std::nullopt;
@@ -109,7 +111,8 @@ std::optional<UrlPatternComponentResult> UrlPattern::Component::match(std::strin
         for (std::size_t i = 0; i < captures.size(); ++i) {
             const auto [begin, end] = captures[i];
             std::optional<std::string> value;
-            if (begin != std::string_view::npos) value = std::string(input.substr(begin, end - begin));
+            if (begin != std::string_view::npos)
+                value = std::string(input.substr(begin, end - begin));
             result.groups.emplace_back(group_names[i], std::move(value));
         }
         return result;

@@ -7,9 +7,9 @@
 #include <vector>
 
 #include "result.h"
+#include "web/part_matcher.h"
 #include "web/pattern_parts.h"
 #include "web/url_pattern.h"
-#include "web/part_matcher.h"
 
 namespace cpt::web {
 

@@ -33,16 +33,20 @@ std::string segment_wildcard_regexp(const PartOptions& options) {
 
 std::string_view modifier_text(PartModifier modifier) {
     switch (modifier) {
-        case PartModifier::none: return "";
-        case PartModifier::optional: return "?";
-        case PartModifier::zero_or_more: return "*";
-        case PartModifier::one_or_more: return "+";
+        case PartModifier::none:
+            return "";
+        case PartModifier::optional:
+            return "?";
+        case PartModifier::zero_or_more:
+            return "*";
+        case PartModifier::one_or_more:
+            return "+";
     }
     return "";
 }
 
 class PatternParser {
-public:
+  public:
     PatternParser(std::vector<Token> tokens, const PartOptions& options,
                   const EncodingCallback& encode)
         : tokens_(std::move(tokens)),
@@ -52,7 +56,7 @@ public:
 
     Result<std::vector<Part>> run();
 
-private:
+  private:
     const Token* try_consume(TokenType type) {
         if (tokens_[index_].type != type) return nullptr;
         return &tokens_[index_++];
@@ -156,7 +160,8 @@ Result<void> PatternParser::add_part(std::string prefix, const Token* name,
         part.name = std::to_string(next_numeric_name_++);
     }
     for (const Part& existing : parts_) {
-        if (existing.name == part.name) return fail("invalid pattern: duplicate group name " + part.name);
+        if (existing.name == part.name)
+            return fail("invalid pattern: duplicate group name " + part.name);
     }
     auto encoded_prefix = encode_(prefix);
     if (!encoded_prefix.ok()) return Error{encoded_prefix.error()};
@@ -182,7 +187,8 @@ Result<std::vector<Part>> PatternParser::run() {
                 pending_fixed_value_ += prefix;
                 prefix.clear();
             }
-            if (auto added = add_part_from_pending_fixed_value(); !added.ok()) return Error{added.error()};
+            if (auto added = add_part_from_pending_fixed_value(); !added.ok())
+                return Error{added.error()};
             const Token* modifier = try_consume_modifier();
             if (auto added = add_part(prefix, name_token, regexp_or_wildcard, "", modifier);
                 !added.ok()) {
@@ -211,7 +217,8 @@ Result<std::vector<Part>> PatternParser::run() {
             }
             continue;
         }
-        if (auto added = add_part_from_pending_fixed_value(); !added.ok()) return Error{added.error()};
+        if (auto added = add_part_from_pending_fixed_value(); !added.ok())
+            return Error{added.error()};
         if (auto ended = consume_required(TokenType::end); !ended.ok()) return Error{ended.error()};
     }
     return std::move(parts_);
@@ -222,7 +229,8 @@ Result<std::vector<Part>> PatternParser::run() {
 std::string escape_pattern_string(std::string_view input) {
     std::string result;
     for (char c : input) {
-        if (std::string_view("+*?:{}()\\").find(c) != std::string_view::npos) result.push_back('\\');
+        if (std::string_view("+*?:{}()\\").find(c) != std::string_view::npos)
+            result.push_back('\\');
         result.push_back(c);
     }
     return result;
@@ -257,8 +265,8 @@ GeneratedRegexp generate_regexp(const std::vector<Part>& parts, const PartOption
         std::string value = part.value;
         if (part.type == PartType::segment_wildcard) value = segment_wildcard;
         if (part.type == PartType::full_wildcard) value = kFullWildcardRegexp;
-        const bool single = part.modifier == PartModifier::none ||
-                            part.modifier == PartModifier::optional;
+        const bool single =
+            part.modifier == PartModifier::none || part.modifier == PartModifier::optional;
         if (part.prefix.empty() && part.suffix.empty()) {
             if (single) {
                 append_all(source, "(", value, ")");
@@ -308,9 +316,9 @@ std::string generate_pattern_string(const std::vector<Part>& parts, const PartOp
             continue;
         }
         const bool custom_name = !is_digit(part.name[0]);
-        bool needs_grouping =
-            !part.suffix.empty() ||
-            (!part.prefix.empty() && !(part.prefix.size() == 1 && part.prefix[0] == options.prefix));
+        bool needs_grouping = !part.suffix.empty() ||
+                              (!part.prefix.empty() &&
+                               !(part.prefix.size() == 1 && part.prefix[0] == options.prefix));
         if (!needs_grouping && custom_name && part.type == PartType::segment_wildcard &&
             part.modifier == PartModifier::none && next != nullptr && next->prefix.empty() &&
             next->suffix.empty()) {
@@ -333,10 +341,9 @@ std::string generate_pattern_string(const std::vector<Part>& parts, const PartOp
         } else if (part.type == PartType::segment_wildcard && !custom_name) {
             append_all(result, "(", segment_wildcard_regexp(options), ")");
         } else if (part.type == PartType::full_wildcard) {
-            if (!custom_name &&
-                (previous == nullptr || previous->type == PartType::fixed_text ||
-                 previous->modifier != PartModifier::none || needs_grouping ||
-                 !part.prefix.empty())) {
+            if (!custom_name && (previous == nullptr || previous->type == PartType::fixed_text ||
+                                 previous->modifier != PartModifier::none || needs_grouping ||
+                                 !part.prefix.empty())) {
                 result += "*";
             } else {
                 result += "(";

@@ -37,7 +37,9 @@ Result<std::vector<Token>> tokenize_pattern(std::string_view input, TokenizePoli
         tokens.push_back({type, index, input.substr(value_position, value_length)});
         index = next_position;
     };
-    const auto add_default = [&](TokenType type) { add(type, next_index, index, next_index - index); };
+    const auto add_default = [&](TokenType type) {
+        add(type, next_index, index, next_index - index);
+    };
     // Returns false when the policy is strict: the caller then fails.
     const auto tokenizing_error = [&](std::size_t next_position, std::size_t value_position) {
         if (policy == TokenizePolicy::strict) return false;
@@ -62,7 +64,8 @@ Result<std::vector<Token>> tokenize_pattern(std::string_view input, TokenizePoli
             }
             const std::size_t escaped_index = next_index;
             code_point_at(input, escaped_index, next_index);
-            add(TokenType::escaped_character, next_index, escaped_index, next_index - escaped_index);
+            add(TokenType::escaped_character, next_index, escaped_index,
+                next_index - escaped_index);
         } else if (c == '{') {
             add_default(TokenType::open);
         } else if (c == '}') {

@@ -21,7 +21,9 @@ enum class EncodeSet : std::uint8_t {
 
 namespace detail {
 
-constexpr std::uint8_t set_bit(EncodeSet set) { return std::uint8_t(1u << unsigned(set)); }
+constexpr std::uint8_t set_bit(EncodeSet set) {
+    return std::uint8_t(1u << unsigned(set));
+}
 
 // Each set is a superset of the one before it, except fragment/query which branch off c0_control.
 constexpr std::array<std::uint8_t, 256> make_encode_table() {
@@ -84,7 +86,8 @@ inline int hex_value(char c) {
 // Percent-decodes bytewise; a '%' not followed by two hex digits stays as it is.
 inline void append_percent_decoded(std::string& out, std::string_view text) {
     for (std::size_t i = 0; i < text.size(); ++i) {
-        if (text[i] == '%' && i + 2 < text.size() && hex_value(text[i + 1]) >= 0 && hex_value(text[i + 2]) >= 0) {
+        if (text[i] == '%' && i + 2 < text.size() && hex_value(text[i + 1]) >= 0 &&
+            hex_value(text[i + 2]) >= 0) {
             out.push_back(static_cast<char>(hex_value(text[i + 1]) * 16 + hex_value(text[i + 2])));
             i += 2;
         } else {

@@ -4,9 +4,13 @@
 
 namespace cpt::web {
 
-std::string_view Url::protocol() const { return slice(0, scheme_end_ + 1); }
+std::string_view Url::protocol() const {
+    return slice(0, scheme_end_ + 1);
+}
 
-std::string_view Url::scheme() const { return slice(0, scheme_end_); }
+std::string_view Url::scheme() const {
+    return slice(0, scheme_end_);
+}
 
 std::string_view Url::username() const {
     return has_host_ ? slice(scheme_end_ + 3, username_end_) : std::string_view();
@@ -23,7 +27,9 @@ std::string_view Url::host() const {
     return has_host_ ? slice(host_start_, pathname_start_) : std::string_view();
 }
 
-std::string_view Url::hostname() const { return slice(host_start_, host_end_); }
+std::string_view Url::hostname() const {
+    return slice(host_start_, host_end_);
+}
 
 std::string_view Url::port() const {
     return port_ >= 0 ? slice(host_end_ + 1, pathname_start_) : std::string_view();
@@ -40,7 +46,9 @@ std::uint32_t Url::pathname_end() const {
     return std::uint32_t(href_.size());
 }
 
-std::string_view Url::pathname() const { return slice(pathname_start_, pathname_end()); }
+std::string_view Url::pathname() const {
+    return slice(pathname_start_, pathname_end());
+}
 
 std::string_view Url::search() const {
     if (search_start_ == npos) return {};

@@ -18,7 +18,7 @@ struct UrlRecord;
 // The URL is held as its serialisation plus the offsets of its components, so a parse costs one
 // string and every getter is a view into it.
 class Url {
-public:
+  public:
     const std::string& href() const { return href_; }
     std::string_view protocol() const;  // "https:"
     std::string_view scheme() const;    // "https"
@@ -38,7 +38,7 @@ public:
     bool has_opaque_path() const { return opaque_path_; }
     bool has_host() const { return has_host_; }  // false for "mailto:x", true for "file:///x"
 
-private:
+  private:
     friend Url build_url(const UrlRecord& record);
     static constexpr std::uint32_t npos = UINT32_MAX;
 
@@ -48,11 +48,12 @@ private:
     std::uint32_t pathname_end() const;
 
     std::string href_;
-    std::uint32_t scheme_end_ = 0;      // the ':' after the scheme
-    std::uint32_t username_end_ = 0;    // username runs from after "//" to here
-    std::uint32_t host_start_ = 0;      // after '@' when there are credentials
-    std::uint32_t host_end_ = 0;        // hostname ends here; ":port" may follow
-    std::uint32_t pathname_start_ = 0;  // after the "/." that keeps a "//" path from reading as host
+    std::uint32_t scheme_end_ = 0;    // the ':' after the scheme
+    std::uint32_t username_end_ = 0;  // username runs from after "//" to here
+    std::uint32_t host_start_ = 0;    // after '@' when there are credentials
+    std::uint32_t host_end_ = 0;      // hostname ends here; ":port" may follow
+    std::uint32_t pathname_start_ =
+        0;  // after the "/." that keeps a "//" path from reading as host
     std::uint32_t search_start_ = npos;  // the '?', when the query is present
     std::uint32_t hash_start_ = npos;    // the '#', when the fragment is present
     std::int32_t port_ = -1;

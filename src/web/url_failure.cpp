@@ -40,15 +40,22 @@ constexpr std::array<StandardFailure, 22> kStandardFailures{{
 
 std::string_view reason_text(UrlFailure failure) {
     switch (failure) {
-        case UrlFailure::relative_without_base: return "relative URL without a base";
-        case UrlFailure::empty_host: return "empty host";
-        case UrlFailure::invalid_port: return "invalid port number";
-        case UrlFailure::invalid_ipv4: return "invalid IPv4 address";
-        case UrlFailure::invalid_ipv6: return "invalid IPv6 address";
-        case UrlFailure::invalid_domain_character: return "invalid domain character";
+        case UrlFailure::relative_without_base:
+            return "relative URL without a base";
+        case UrlFailure::empty_host:
+            return "empty host";
+        case UrlFailure::invalid_port:
+            return "invalid port number";
+        case UrlFailure::invalid_ipv4:
+            return "invalid IPv4 address";
+        case UrlFailure::invalid_ipv6:
+            return "invalid IPv6 address";
+        case UrlFailure::invalid_domain_character:
+            return "invalid domain character";
         case UrlFailure::invalid_international_domain_name:
             return "invalid international domain name";
-        case UrlFailure::too_long: return "URLs more than 4 GB are not supported";
+        case UrlFailure::too_long:
+            return "URLs more than 4 GB are not supported";
     }
     return "relative URL without a base";
 }

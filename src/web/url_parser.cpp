@@ -33,9 +33,15 @@ enum class State {
 
 constexpr int kEof = -1;
 
-bool is_alpha(int c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
-bool is_digit(int c) { return c >= '0' && c <= '9'; }
-char lower(int c) { return char((c >= 'A' && c <= 'Z') ? c + 32 : c); }
+bool is_alpha(int c) {
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+}
+bool is_digit(int c) {
+    return c >= '0' && c <= '9';
+}
+char lower(int c) {
+    return char((c >= 'A' && c <= 'Z') ? c + 32 : c);
+}
 
 bool is_special_scheme(std::string_view scheme) {
     return scheme == "http" || scheme == "https" || scheme == "ws" || scheme == "wss" ||
@@ -50,7 +56,9 @@ bool equals_ignoring_case(std::string_view a, std::string_view b) {
     return true;
 }
 
-bool is_single_dot_segment(std::string_view s) { return s == "." || equals_ignoring_case(s, "%2e"); }
+bool is_single_dot_segment(std::string_view s) {
+    return s == "." || equals_ignoring_case(s, "%2e");
+}
 
 bool is_double_dot_segment(std::string_view s) {
     return s == ".." || equals_ignoring_case(s, ".%2e") || equals_ignoring_case(s, "%2e.") ||
@@ -81,7 +89,8 @@ std::string_view first_segment(std::string_view path) {
 void shorten_path(UrlRecord& url) {
     if (url.path.empty()) return;
     const auto last = url.path.rfind('/');
-    if (url.scheme == "file" && last == 0 && is_normalized_windows_drive_letter(first_segment(url.path))) {
+    if (url.scheme == "file" && last == 0 &&
+        is_normalized_windows_drive_letter(first_segment(url.path))) {
         return;
     }
     url.path.resize(last);
@@ -158,13 +167,13 @@ std::string_view prepare_input(std::string_view input, bool strip_outer) {
 }
 
 class Parser {
-public:
+  public:
     Parser(std::string_view input, const Url* base, UrlRecord& url, ParseState state_override)
         : input_(input), base_(base), url_(url), override_(state_override) {}
 
     std::optional<UrlFailure> run();
 
-private:
+  private:
     int at(std::ptrdiff_t i) const {
         return i >= 0 && std::size_t(i) < input_.size() ? static_cast<unsigned char>(input_[i])
                                                         : kEof;
@@ -226,11 +235,10 @@ private:
         url_.fragment.clear();
         state_ = State::fragment;
     }
+    // A failed host fails the whole parse, so the host is parsed straight into the record.
     std::optional<UrlFailure> parse_host_into_url(std::string_view buffer, bool is_opaque) {
-        thread_local std::string host;
-        host.clear();
-        if (auto failure = parse_host(buffer, is_opaque, host)) return failure;
-        url_.host.assign(host);
+        url_.host.clear();
+        if (auto failure = parse_host(buffer, is_opaque, url_.host)) return failure;
         url_.has_host = true;
         return std::nullopt;
     }
@@ -247,13 +255,20 @@ private:
 State initial_state(ParseState state_override) {
     switch (state_override) {
         case ParseState::none:
-        case ParseState::scheme_start: return State::scheme_start;
-        case ParseState::hostname: return State::hostname;
-        case ParseState::port: return State::port;
-        case ParseState::path_start: return State::path_start;
-        case ParseState::opaque_path: return State::opaque_path;
-        case ParseState::query: return State::query;
-        case ParseState::fragment: return State::fragment;
+        case ParseState::scheme_start:
+            return State::scheme_start;
+        case ParseState::hostname:
+            return State::hostname;
+        case ParseState::port:
+            return State::port;
+        case ParseState::path_start:
+            return State::path_start;
+        case ParseState::opaque_path:
+            return State::opaque_path;
+        case ParseState::query:
+            return State::query;
+        case ParseState::fragment:
+            return State::fragment;
     }
     return State::scheme_start;
 }
@@ -285,7 +300,11 @@ std::optional<UrlFailure> Parser::run() {
 
             case State::scheme:
                 if (is_alpha(c) || is_digit(c) || c == '+' || c == '-' || c == '.') {
-                    buffer.push_back(lower(c));
+                    const std::ptrdiff_t end = plain_run_end([](unsigned char b) {
+                        return is_alpha(b) || is_digit(b) || b == '+' || b == '-' || b == '.';
+                    });
+                    for (std::ptrdiff_t i = pointer_; i < end; ++i) buffer.push_back(lower(at(i)));
+                    pointer_ = end - 1;
                 } else if (c == ':') {
                     const bool buffer_special = is_special_scheme(buffer);
                     if (has_override) {
@@ -434,7 +453,10 @@ std::optional<UrlFailure> Parser::run() {
                     buffer.clear();
                     state_ = State::host;
                 } else {
-                    buffer.push_back(char(c));
+                    append_plain_run(buffer, [&](unsigned char b) {
+                        return b != '@' && b != '/' && b != '?' && b != '#' &&
+                               !(special_ && b == '\\');
+                    });
                 }
                 break;
 
@@ -461,10 +483,14 @@ std::optional<UrlFailure> Parser::run() {
                     buffer.clear();
                     state_ = State::path_start;
                     if (has_override) return std::nullopt;
-                } else {
-                    if (c == '[') inside_brackets = true;
-                    if (c == ']') inside_brackets = false;
+                } else if (c == '[' || c == ']') {
+                    inside_brackets = c == '[';
                     buffer.push_back(char(c));
+                } else if (!append_plain_run(buffer, [&](unsigned char b) {
+                               return b != ':' && b != '/' && b != '?' && b != '#' && b != '[' &&
+                                      b != ']' && !(special_ && b == '\\');
+                           })) {
+                    buffer.push_back(char(c));  // a ':' inside brackets
                 }
                 break;
 
@@ -544,7 +570,8 @@ std::optional<UrlFailure> Parser::run() {
                 if (c == kEof || c == '/' || c == '\\' || c == '?' || c == '#') {
                     --pointer_;
                     if (!has_override && is_windows_drive_letter(buffer)) {
-                        // The "host" was a drive letter: it stays in the buffer as the path's start.
+                        // The "host" was a drive letter: it stays in the buffer as the path's
+                        // start.
                         state_ = State::path;
                     } else if (buffer.empty()) {
                         url_.has_host = true;
@@ -630,8 +657,8 @@ std::optional<UrlFailure> Parser::run() {
                 } else {
                     const EncodeSet set = special_ ? EncodeSet::special_query : EncodeSet::query;
                     // '#' is in both query sets, so a plain run never swallows the fragment.
-                    if (!append_plain_run(url_.query,
-                                          [&](unsigned char b) { return !in_encode_set(b, set); })) {
+                    if (!append_plain_run(
+                            url_.query, [&](unsigned char b) { return !in_encode_set(b, set); })) {
                         append_percent_encoded(url_.query, static_cast<unsigned char>(c), set);
                     }
                 }
@@ -665,7 +692,9 @@ void UrlRecord::clear() {
     has_host = has_query = has_fragment = opaque_path = false;
 }
 
-bool UrlRecord::is_special() const { return is_special_scheme(scheme); }
+bool UrlRecord::is_special() const {
+    return is_special_scheme(scheme);
+}
 
 int default_port(std::string_view scheme) {
     if (scheme == "http" || scheme == "ws") return 80;

@@ -11,7 +11,16 @@ namespace {
 // (canonicalised).
 enum class InitType { pattern, url };
 
-enum ComponentIndex { kProtocol, kUsername, kPassword, kHostname, kPort, kPathname, kSearch, kHash };
+enum ComponentIndex {
+    kProtocol,
+    kUsername,
+    kPassword,
+    kHostname,
+    kPort,
+    kPathname,
+    kSearch,
+    kHash
+};
 
 std::string process_base_url_string(std::string_view input, InitType type) {
     return type == InitType::pattern ? escape_pattern_string(input) : std::string(input);
@@ -132,7 +141,6 @@ bool is_ipv6_hostname_pattern(std::string_view hostname) {
            (hostname[0] == '\\' && hostname[1] == '[');
 }
 
-
 }  // namespace
 
 Result<UrlPattern> UrlPattern::compile(std::string_view constructor_string,
@@ -205,7 +213,8 @@ Result<UrlPattern> UrlPattern::from_processed_init(UrlPatternInit init, UrlPatte
     const PartOptions compile_options{0, 0, options.ignore_case};
     if (added.ok()) {
         if (matches_special_scheme((*components)[kProtocol])) {
-            added = add(*init.pathname, canonicalize_pathname, PartOptions{'/', '/', options.ignore_case});
+            added = add(*init.pathname, canonicalize_pathname,
+                        PartOptions{'/', '/', options.ignore_case});
         } else {
             added = add(*init.pathname, canonicalize_opaque_pathname, compile_options);
         }
@@ -234,14 +243,21 @@ std::optional<UrlPatternResult> UrlPattern::match(const std::string (&values)[8]
 
 std::optional<UrlPatternResult> UrlPattern::exec(const Url& url) const {
     const std::string values[8] = {
-        std::string(url.scheme()),   std::string(url.username()), std::string(url.password()),
-        std::string(url.hostname()), std::string(url.port()),     std::string(url.pathname()),
-        std::string(url.query().value_or("")), std::string(url.fragment().value_or("")),
+        std::string(url.scheme()),
+        std::string(url.username()),
+        std::string(url.password()),
+        std::string(url.hostname()),
+        std::string(url.port()),
+        std::string(url.pathname()),
+        std::string(url.query().value_or("")),
+        std::string(url.fragment().value_or("")),
     };
     return match(values);
 }
 
-bool UrlPattern::test(const Url& url) const { return exec(url).has_value(); }
+bool UrlPattern::test(const Url& url) const {
+    return exec(url).has_value();
+}
 
 std::optional<UrlPatternResult> UrlPattern::exec(std::string_view input,
                                                  std::optional<std::string_view> base) const {
@@ -262,21 +278,36 @@ std::optional<UrlPatternResult> UrlPattern::exec(const UrlPatternInit& input) co
         start.pathname = start.search = start.hash = "";
     auto processed = process_init(input, InitType::url, start);
     if (!processed.ok()) return std::nullopt;
-    const std::string values[8] = {*processed->protocol, *processed->username,
-                                   *processed->password, *processed->hostname,
-                                   *processed->port,     *processed->pathname,
+    const std::string values[8] = {*processed->protocol, *processed->username, *processed->password,
+                                   *processed->hostname, *processed->port,     *processed->pathname,
                                    *processed->search,   *processed->hash};
     return match(values);
 }
 
-const std::string& UrlPattern::protocol() const { return (*components_)[kProtocol].pattern_string; }
-const std::string& UrlPattern::username() const { return (*components_)[kUsername].pattern_string; }
-const std::string& UrlPattern::password() const { return (*components_)[kPassword].pattern_string; }
-const std::string& UrlPattern::hostname() const { return (*components_)[kHostname].pattern_string; }
-const std::string& UrlPattern::port() const { return (*components_)[kPort].pattern_string; }
-const std::string& UrlPattern::pathname() const { return (*components_)[kPathname].pattern_string; }
-const std::string& UrlPattern::search() const { return (*components_)[kSearch].pattern_string; }
-const std::string& UrlPattern::hash() const { return (*components_)[kHash].pattern_string; }
+const std::string& UrlPattern::protocol() const {
+    return (*components_)[kProtocol].pattern_string;
+}
+const std::string& UrlPattern::username() const {
+    return (*components_)[kUsername].pattern_string;
+}
+const std::string& UrlPattern::password() const {
+    return (*components_)[kPassword].pattern_string;
+}
+const std::string& UrlPattern::hostname() const {
+    return (*components_)[kHostname].pattern_string;
+}
+const std::string& UrlPattern::port() const {
+    return (*components_)[kPort].pattern_string;
+}
+const std::string& UrlPattern::pathname() const {
+    return (*components_)[kPathname].pattern_string;
+}
+const std::string& UrlPattern::search() const {
+    return (*components_)[kSearch].pattern_string;
+}
+const std::string& UrlPattern::hash() const {
+    return (*components_)[kHash].pattern_string;
+}
 
 bool UrlPattern::has_regexp_groups() const {
     for (const Component& component : *components_) {

@@ -43,7 +43,7 @@ struct UrlPatternResult {
 // A URL pattern after the WHATWG URL Pattern Standard. Regexp groups are run by std::regex (its
 // ECMAScript grammar); a pattern using regexp syntax that engine lacks fails to compile.
 class UrlPattern {
-public:
+  public:
     // `constructor_string` such as "https://*.example.com/*"; a relative one needs `base`.
     static Result<UrlPattern> compile(std::string_view constructor_string,
                                       std::optional<std::string_view> base = {},
@@ -76,7 +76,7 @@ public:
 
     struct Component;
 
-private:
+  private:
     static Result<UrlPattern> from_processed_init(UrlPatternInit init, UrlPatternOptions options);
     std::optional<UrlPatternResult> match(const std::string (&values)[8]) const;
 

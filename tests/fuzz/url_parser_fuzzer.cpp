@@ -1,8 +1,8 @@
 // Any text either fails with a reason or parses to a URL whose serialisation parses back to
 // itself, with and without a base.
 #include <cstdint>
-#include <cstdlib>
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 #include <string_view>
 

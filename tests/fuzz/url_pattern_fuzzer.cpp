@@ -19,10 +19,8 @@ void exercise(const cpt::Result<cpt::web::UrlPattern>& pattern, std::string_view
     }
     if (pattern->has_regexp_groups()) return;
     static const char* const urls[] = {
-        "https://counselport.com/",
-        "https://app.counselport.com:8443/a/b?q=1#f",
-        "http://localhost:3000/x",
-        "file:///C:/dir/file",
+        "https://counselport.com/", "https://app.counselport.com:8443/a/b?q=1#f",
+        "http://localhost:3000/x",  "file:///C:/dir/file",
         "data:text/plain,hello",
     };
     for (const char* text : urls) (void)pattern->test(*cpt::web::parse_url(text));

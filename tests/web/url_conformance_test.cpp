@@ -21,10 +21,14 @@ constexpr const char* kIcuPunycode =
 constexpr const char* kIcuMapping =
     "ICU 72 has the Unicode 15.0 IDNA mapping table; the data expects Unicode 16's";
 const std::map<std::string, std::string> kUrlSkips = {
-    {"http://a.b.c.xn--pokxncvks", kIcuPunycode},  {"http://10.0.0.xn--pokxncvks", kIcuPunycode},
-    {"http://a.b.c.XN--pokxncvks", kIcuPunycode},  {"http://a.b.c.Xn--pokxncvks", kIcuPunycode},
-    {"http://10.0.0.XN--pokxncvks", kIcuPunycode}, {"http://10.0.0.xN--pokxncvks", kIcuPunycode},
-    {"file://xn--/p", kIcuPunycode},               {"https://xn--/", kIcuPunycode},
+    {"http://a.b.c.xn--pokxncvks", kIcuPunycode},
+    {"http://10.0.0.xn--pokxncvks", kIcuPunycode},
+    {"http://a.b.c.XN--pokxncvks", kIcuPunycode},
+    {"http://a.b.c.Xn--pokxncvks", kIcuPunycode},
+    {"http://10.0.0.XN--pokxncvks", kIcuPunycode},
+    {"http://10.0.0.xN--pokxncvks", kIcuPunycode},
+    {"file://xn--/p", kIcuPunycode},
+    {"https://xn--/", kIcuPunycode},
 };
 
 const std::map<std::string, std::string> kToAsciiSkips = {

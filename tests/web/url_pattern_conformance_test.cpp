@@ -78,7 +78,8 @@ std::string default_expected_pattern(const json& entry, const std::string& compo
     const json& args = entry["pattern"];
     if (listed(entry, "exactly_empty_components", component)) return "";
     const bool dictionary = !args.empty() && args[0].is_object();
-    if (dictionary && args[0].contains(component) && !args[0][component].get<std::string>().empty()) {
+    if (dictionary && args[0].contains(component) &&
+        !args[0][component].get<std::string>().empty()) {
         return args[0][component].get<std::string>();
     }
     static const std::map<std::string, std::vector<std::string>> kEarlier = {
@@ -97,7 +98,8 @@ std::string default_expected_pattern(const json& entry, const std::string& compo
         }
     }
     std::optional<std::string> base_text;
-    if (dictionary && args[0].contains("baseURL")) base_text = args[0]["baseURL"].get<std::string>();
+    if (dictionary && args[0].contains("baseURL"))
+        base_text = args[0]["baseURL"].get<std::string>();
     if (args.size() > 1 && args[1].is_string()) base_text = args[1].get<std::string>();
     if (base_text && component != "username" && component != "password") {
         auto base = parse_url(*base_text);
@@ -122,10 +124,9 @@ std::optional<UrlPatternResult> run_exec(const UrlPattern& pattern, const json& 
 }
 
 const UrlPatternComponentResult& component_result(const UrlPatternResult& result, int i) {
-    const UrlPatternComponentResult* slots[] = {&result.protocol, &result.username,
-                                                &result.password, &result.hostname,
-                                                &result.port,     &result.pathname,
-                                                &result.search,   &result.hash};
+    const UrlPatternComponentResult* slots[] = {
+        &result.protocol, &result.username, &result.password, &result.hostname,
+        &result.port,     &result.pathname, &result.search,   &result.hash};
     return *slots[i];
 }
 
@@ -146,8 +147,8 @@ std::string run_pattern_case(const json& entry) {
             expected = default_expected_pattern(entry, component);
         }
         if (component_pattern(*pattern, i) != expected) {
-            return component + " pattern: got \"" + component_pattern(*pattern, i) +
-                   "\", want \"" + expected + "\"";
+            return component + " pattern: got \"" + component_pattern(*pattern, i) + "\", want \"" +
+                   expected + "\"";
         }
     }
 

@@ -1,9 +1,10 @@
+#include "web/url_pattern.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
 
 #include "web/url.h"
-#include "web/url_pattern.h"
 
 namespace cpt::web {
 namespace {
@@ -107,7 +108,8 @@ TEST(UrlPattern, RefusesWhatItCannotRunAndMalformedPatterns) {
     for (const auto& [text, message] : cases) {
         const auto pattern = UrlPattern::compile(text);
         ASSERT_FALSE(pattern.ok()) << text;
-        EXPECT_NE(pattern.error().find(message), std::string::npos) << text << ": " << pattern.error();
+        EXPECT_NE(pattern.error().find(message), std::string::npos)
+            << text << ": " << pattern.error();
     }
 }
 

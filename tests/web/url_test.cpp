@@ -1,8 +1,9 @@
+#include "web/url.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
 
-#include "web/url.h"
 #include "web/url_failure.h"
 
 namespace cpt::web {
@@ -32,7 +33,9 @@ TEST(UrlFailureReasons, EachFailureCarriesItsReasonText) {
         {"http://ex%25ample.com/", "invalid domain character"},
         {"foo://exa<mple/", "invalid domain character"},
         {"http://xn--a.com/", "invalid international domain name"},
-        {"http://a\xE2\x80\x8D" "b.com/", "invalid international domain name"},
+        {"http://a\xE2\x80\x8D"
+         "b.com/",
+         "invalid international domain name"},
         {"http://\xC2\xAD/", "invalid international domain name"},
     };
     for (const auto& [input, reason] : cases) {
@@ -111,12 +114,9 @@ TEST(Url, ResolvesAgainstABase) {
     const auto base = parse_url("https://example.com/dir/page?x#y");
     ASSERT_TRUE(base.ok());
     const std::pair<const char*, const char*> cases[] = {
-        {"other", "https://example.com/dir/other"},
-        {"../up", "https://example.com/up"},
-        {"?q", "https://example.com/dir/page?q"},
-        {"#f", "https://example.com/dir/page?x#f"},
-        {"//host.test/p", "https://host.test/p"},
-        {"", "https://example.com/dir/page?x"},
+        {"other", "https://example.com/dir/other"}, {"../up", "https://example.com/up"},
+        {"?q", "https://example.com/dir/page?q"},   {"#f", "https://example.com/dir/page?x#f"},
+        {"//host.test/p", "https://host.test/p"},   {"", "https://example.com/dir/page?x"},
     };
     for (const auto& [input, href] : cases) {
         const auto url = parse_url(input, &*base);
