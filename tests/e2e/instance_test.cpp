@@ -64,18 +64,18 @@ TEST_F(InstanceTest, InspectorFlagsToggleTheInspectorOncePerLaunch) {
     EXPECT_TRUE(inspector_becomes(true));
 }
 
+// Each link is routed on its own and in order, so the last one decides where the web view ends
+// up (the web view may drop an earlier navigation that the next one overtakes before it starts).
 TEST_F(InstanceTest, DeepLinksOfASecondLaunchAreRoutedInOrder) {
     start();
     hand_over({"counselport://open/first.html", "Counselport://open/third.html",
                "counselport://open/second.html"});
     EXPECT_TRUE(page_is_at(session.origin() + "/second.html"));
-    auto paths = page_requests();
-    auto first = std::find(paths.begin(), paths.end(), "/first.html");
-    auto second = std::find(paths.begin(), paths.end(), "/second.html");
-    EXPECT_TRUE(first != paths.end() && second != paths.end() && first < second)
-        << json(paths).dump();
+    hand_over({"counselport://open/second.html", "counselport://open/first.html"});
+    EXPECT_TRUE(page_is_at(session.origin() + "/first.html"));
     // A prefix written with a capital letter is no deep link.
-    EXPECT_EQ(std::count(paths.begin(), paths.end(), "/third.html"), 0);
+    auto paths = page_requests();
+    EXPECT_EQ(std::count(paths.begin(), paths.end(), "/third.html"), 0) << json(paths).dump();
 }
 
 TEST_F(InstanceTest, ADeepLinkOnTheFirstLaunchIsRoutedAtSetUp) {
