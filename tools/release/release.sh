@@ -1,0 +1,104 @@
+#!/bin/sh
+# Packs an application bundle as a signed release of the self-updater.
+#
+# Usage:
+#   tools/release/release.sh [--platform KEY] [--notes TEXT] \
+#       BUNDLE_DIR VERSION SECRET_KEY_FILE OUT_DIR BASE_URL
+#
+#   BUNDLE_DIR       the application bundle, e.g. build/Counselport.app
+#   VERSION          the release's semantic version, e.g. 1.4.0
+#   SECRET_KEY_FILE  minisign secret key (made by `minisign -G`; with -W it has no password,
+#                    otherwise minisign asks for it)
+#   OUT_DIR          where the three release files go (created when missing)
+#   BASE_URL         where the package will be downloadable from; the manifest's url is
+#                    BASE_URL/<package file name>
+#   --platform KEY   the manifest's platform key (default darwin-aarch64; linux-x86_64 for a
+#                    Linux build)
+#   --notes TEXT     release notes for the manifest
+#
+# Writes to OUT_DIR:
+#   <name>-<version>.tar.gz      gzip tar with the bundle as its single top-level folder
+#                                (<name> is the bundle folder's name without ".app")
+#   <name>-<version>.tar.gz.sig  the signature as the manifest carries it: base64, on one line,
+#                                of the minisign signature file
+#   latest.json                  the release manifest, with one platform entry
+# The public key that verifies the release is base64 of the minisign public key file, as in
+# config/updater.pub.
+set -eu
+
+platform=darwin-aarch64
+notes=
+while [ $# -gt 0 ]; do
+    case $1 in
+        --platform) platform=${2:?--platform needs a key}; shift 2 ;;
+        --notes) notes=${2?--notes needs a text}; shift 2 ;;
+        --) shift; break ;;
+        -*) echo "release.sh: unknown option $1" >&2; exit 2 ;;
+        *) break ;;
+    esac
+done
+if [ $# -ne 5 ]; then
+    sed -n '2,30p' "$0" | sed 's/^# \{0,1\}//' >&2
+    exit 2
+fi
+bundle_dir=$1 version=$2 secret_key=$3 out_dir=$4 base_url=$5
+
+case $version in
+    v*) echo "release.sh: give the version without a leading v: $version" >&2; exit 2 ;;
+esac
+if ! printf '%s\n' "$version" |
+    grep -Eq '^(0|[1-9][0-9]*)\.(0|[1-9][0-9]*)\.(0|[1-9][0-9]*)(-[0-9A-Za-z.-]+)?(\+[0-9A-Za-z.-]+)?$'; then
+    echo "release.sh: not a semantic version: $version" >&2
+    exit 2
+fi
+[ -d "$bundle_dir" ] || { echo "release.sh: no bundle folder at $bundle_dir" >&2; exit 2; }
+[ -f "$secret_key" ] || { echo "release.sh: no secret key at $secret_key" >&2; exit 2; }
+command -v minisign >/dev/null || { echo "release.sh: minisign is not installed" >&2; exit 2; }
+
+bundle_parent=$(cd "$(dirname "$bundle_dir")" && pwd)
+bundle_name=$(basename "$bundle_dir")
+package_name=${bundle_name%.app}-$version.tar.gz
+mkdir -p "$out_dir"
+out_dir=$(cd "$out_dir" && pwd)
+package=$out_dir/$package_name
+
+# Owner and group names of the build machine mean nothing on the user's; macOS's tar would
+# also add files of extended attributes unless told not to.
+if tar --version 2>/dev/null | grep -q 'GNU tar'; then
+    tar -C "$bundle_parent" --owner=0 --group=0 --numeric-owner -czf "$package" "$bundle_name"
+else
+    COPYFILE_DISABLE=1 tar -C "$bundle_parent" --uid 0 --gid 0 -czf "$package" "$bundle_name"
+fi
+
+minisign -S -s "$secret_key" -m "$package" -x "$package.minisig" \
+    -t "file:$package_name version:$version" >/dev/null
+base64 <"$package.minisig" | tr -d '\n' >"$package.sig"
+rm -f "$package.minisig"
+
+# JSON string contents: backslash, quote, tab and line breaks escaped, other control
+# characters dropped.
+tab=$(printf '\t')
+cr=$(printf '\r')
+json_text() {
+    printf '%s' "$1" | tr -d '\000-\010\013\014\016-\037' | sed -e 's/\\/\\\\/g' -e 's/"/\\"/g' -e "s/$tab/\\\\t/g" -e "s/$cr/\\\\r/g" |
+        awk 'NR > 1 { printf "\\n" } { printf "%s", $0 }'
+}
+
+pub_date=$(date -u +%Y-%m-%dT%H:%M:%SZ)
+cat >"$out_dir/latest.json" <<JSON
+{
+  "version": "$(json_text "$version")",
+  "notes": "$(json_text "$notes")",
+  "pub_date": "$pub_date",
+  "platforms": {
+    "$(json_text "$platform")": {
+      "signature": "$(cat "$package.sig")",
+      "url": "$(json_text "${base_url%/}/$package_name")"
+    }
+  }
+}
+JSON
+
+echo "$package"
+echo "$package.sig"
+echo "$out_dir/latest.json"
