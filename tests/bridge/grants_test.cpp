@@ -87,8 +87,8 @@ const Names kLocalOnly = join({
 const std::vector<std::string> kRemotePatterns = {
     "https://counselport.com/*",
     "https://*.counselport.com/*",
-    "https://counselport-*.vercel.app/*",
-    "https://counselport-web-*.vercel.app/*",
+    "https://counselport-*.preview.counselport.app/*",
+    "https://counselport-web-*.preview.counselport.app/*",
     "http://localhost:*",
     "http://127.0.0.1:*",
 };
