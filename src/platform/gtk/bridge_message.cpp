@@ -20,9 +20,11 @@ Result<Invocation> parse_bridge_message(std::string_view text) {
     call.command = command->get<std::string>();
     call.frame_url = frame_url->get<std::string>();
     if (args->is_string()) {
-        json parsed = json::parse(args->get_ref<const std::string&>(), nullptr, false);
-        if (parsed.is_discarded()) return fail("invalid args: the argument text is not JSON");
-        call.args = std::move(parsed);
+        // The text goes on as sent, so that the command's own reader judges it and reports
+        // what the parsed value cannot show (members given twice).
+        call.raw_args = args->get<std::string>();
+        json parsed = json::parse(*call.raw_args, nullptr, false);
+        if (!parsed.is_discarded()) call.args = std::move(parsed);
     } else if (!args->is_null()) {
         return fail("malformed bridge message");
     }

@@ -8,9 +8,10 @@
 
 namespace cpt::platform::gtk {
 
-// Reads one message of the relay: the command, the argument JSON text (absent for a raw-bytes
-// payload) and the calling frame's address. The window and web-view labels are left empty for
-// the transport, which knows which web view the message came from.
+// Reads one message of the relay: the command, the argument JSON text as sent (absent for a
+// raw-bytes payload) with its parsed value, and the calling frame's address. The window and
+// web-view labels are left empty for the transport, which knows which web view the message came
+// from.
 Result<Invocation> parse_bridge_message(std::string_view text);
 
 // The answer text the relay hands back to the page: {"ok":true,"value":...} or

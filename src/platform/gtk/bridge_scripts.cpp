@@ -7,17 +7,20 @@ namespace cpt::platform::gtk {
 std::string page_bridge_script() {
     return R"JS((() => {
   if (window.counselport && typeof window.counselport.invoke === 'function') return;
+  // Taken before any page script runs: a page that replaces these later still gets its calls
+  // through.
+  const { stringify, parse } = JSON;
   const pending = new Map();
   let nextId = 1;
   document.addEventListener('cpt-bridge-answer', (event) => {
     if (typeof event.detail !== 'string') return;
     let message;
-    try { message = JSON.parse(event.detail); } catch (_) { return; }
+    try { message = parse(event.detail); } catch (_) { return; }
     const call = pending.get(message.id);
     if (!call) return;
     pending.delete(message.id);
     let answer;
-    try { answer = JSON.parse(message.answer); } catch (_) {
+    try { answer = parse(message.answer); } catch (_) {
       call.reject('malformed answer from the shell');
       return;
     }
@@ -28,13 +31,13 @@ std::string page_bridge_script() {
     const rawBytes = args instanceof ArrayBuffer || ArrayBuffer.isView(args);
     let argsText = null;
     if (!rawBytes) {
-      try { argsText = JSON.stringify(args === undefined ? {} : args); } catch (error) {
+      try { argsText = stringify(args === undefined ? {} : args); } catch (error) {
         reject(String(error));
         return;
       }
     }
     pending.set(id, { resolve, reject });
-    const request = JSON.stringify({ id, command: String(command), args: argsText });
+    const request = stringify({ id, command: String(command), args: argsText });
     document.dispatchEvent(new CustomEvent('cpt-bridge-call', { detail: request }));
   });
   Object.defineProperty(window, 'counselport', {
