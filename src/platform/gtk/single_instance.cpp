@@ -1,6 +1,6 @@
 #include "platform/gtk/single_instance.h"
 
-#include <cstdlib>
+#include <algorithm>
 
 namespace cpt::platform::gtk {
 
@@ -29,6 +29,42 @@ void wait_for_predecessor(const std::string& identifier) {
     for (int attempt = 0; attempt < 100 && name_has_owner(bus, identifier); ++attempt)
         g_usleep(100 * 1000);
     g_object_unref(bus);
+}
+
+// The running copy's application object, addressed the way the bus rendezvous names it.
+std::string object_path(const std::string& identifier) {
+    std::string path = "/" + identifier;
+    std::replace(path.begin(), path.end(), '.', '/');
+    std::replace(path.begin(), path.end(), '-', '_');
+    return path;
+}
+
+// Calls the running copy's command-line method directly rather than through the application's
+// own option parsing, which would act on some arguments itself instead of passing them on.
+// The running copy answers once it has taken the command line.
+bool send_command_line(GApplication* application, const std::string& identifier,
+                       const std::vector<std::string>& args) {
+    GVariantBuilder arguments;
+    g_variant_builder_init(&arguments, G_VARIANT_TYPE("aay"));
+    for (const std::string& arg : args)
+        g_variant_builder_add_value(&arguments, g_variant_new_bytestring(arg.c_str()));
+    GVariantBuilder platform_data;
+    g_variant_builder_init(&platform_data, G_VARIANT_TYPE_VARDICT);
+    gchar* cwd = g_get_current_dir();
+    g_variant_builder_add(&platform_data, "{sv}", "cwd", g_variant_new_bytestring(cwd));
+    g_free(cwd);
+
+    std::string path = object_path(identifier);
+    GVariant* reply = g_dbus_connection_call_sync(
+        g_application_get_dbus_connection(application), identifier.c_str(), path.c_str(),
+        "org.gtk.Application", "CommandLine",
+        g_variant_new("(oaaya{sv})", (path + "/CommandLine").c_str(), &arguments, &platform_data),
+        G_VARIANT_TYPE("(i)"), G_DBUS_CALL_FLAGS_NONE, -1, nullptr, nullptr);
+    if (!reply) return false;
+    gint status = 1;
+    g_variant_get(reply, "(i)", &status);
+    g_variant_unref(reply);
+    return status == 0;
 }
 
 }  // namespace
@@ -69,14 +105,9 @@ InstanceRole SingleInstance::claim(const std::string& identifier,
         return InstanceRole::Primary;
     }
 
-    // The running copy answers once it has taken the command line; any failure to reach it
-    // comes back as a non-zero status.
-    std::vector<char*> argv;
-    for (const std::string& arg : args) argv.push_back(const_cast<char*>(arg.c_str()));
-    argv.push_back(nullptr);
-    int status = g_application_run(application, static_cast<int>(args.size()), argv.data());
+    bool handed_over = send_command_line(application, identifier, args);
     g_object_unref(application);
-    return status == 0 ? InstanceRole::HandedOver : InstanceRole::Independent;
+    return handed_over ? InstanceRole::HandedOver : InstanceRole::Independent;
 }
 
 void SingleInstance::release() {
