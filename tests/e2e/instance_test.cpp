@@ -71,7 +71,9 @@ TEST_F(InstanceTest, DeepLinksOfASecondLaunchAreRoutedInOrder) {
     hand_over({"counselport://open/first.html", "Counselport://open/third.html",
                "counselport://open/second.html"});
     EXPECT_TRUE(page_is_at(session.origin() + "/second.html"));
-    hand_over({"counselport://open/second.html", "counselport://open/first.html"});
+    // Arguments that look like options of the session-bus layer are handed over like any other.
+    hand_over({"--gapplication-service", "--help", "counselport://open/second.html",
+               "counselport://open/first.html"});
     EXPECT_TRUE(page_is_at(session.origin() + "/first.html"));
     // A prefix written with a capital letter is no deep link.
     auto paths = page_requests();
