@@ -40,8 +40,13 @@ struct UrlPatternResult {
     UrlPatternComponentResult protocol, username, password, hostname, port, pathname, search, hash;
 };
 
-// A URL pattern after the WHATWG URL Pattern Standard. Regexp groups are run by std::regex (its
-// ECMAScript grammar); a pattern using regexp syntax that engine lacks fails to compile.
+// A URL pattern after the WHATWG URL Pattern Standard.
+//
+// Components without regexp groups are matched by PartMatcher in time bounded by a polynomial of
+// the input length. Regexp groups are run by std::regex (its ECMAScript grammar); a pattern using
+// regexp syntax that engine lacks or reads differently fails to compile with a message. Both
+// std::regex and repeated groups recurse per input character, so a component value longer than
+// 4096 bytes does not match a component pattern that needs either.
 class UrlPattern {
   public:
     // `constructor_string` such as "https://*.example.com/*"; a relative one needs `base`.
@@ -77,6 +82,7 @@ class UrlPattern {
     struct Component;
 
   private:
+    UrlPattern() = default;
     static Result<UrlPattern> from_processed_init(UrlPatternInit init, UrlPatternOptions options);
     std::optional<UrlPatternResult> match(const std::string (&values)[8]) const;
 
