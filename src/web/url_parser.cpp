@@ -178,10 +178,6 @@ class Parser {
         return i >= 0 && std::size_t(i) < input_.size() ? static_cast<unsigned char>(input_[i])
                                                         : kEof;
     }
-    std::string_view remaining() const {
-        return std::size_t(pointer_ + 1) <= input_.size() ? input_.substr(pointer_ + 1)
-                                                          : std::string_view();
-    }
     std::string_view rest_from_pointer() const {
         return std::size_t(pointer_) <= input_.size() ? input_.substr(pointer_)
                                                       : std::string_view();
