@@ -16,4 +16,11 @@ run() {
 
 run url_parse_bench
 
+# Benchmarks that drive the shell itself; they need a display (tests/with-desktop.sh).
+bench_dir=$(dirname "$0")
+for script in bridge/run.sh startup/run.sh; do
+    echo "== $script"
+    "$bench_dir/$script" "$build_dir" || status=1
+done
+
 exit $status
