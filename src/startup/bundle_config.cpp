@@ -29,6 +29,17 @@ Result<BundleConfig> parse_bundle_config(std::string_view json_text) {
     }
 }
 
+namespace {
+std::function<void(BundleConfig&)>& test_adjustment() {
+    static std::function<void(BundleConfig&)> adjust;
+    return adjust;
+}
+}  // namespace
+
+void adjust_bundle_config_for_tests(std::function<void(BundleConfig&)> adjust) {
+    test_adjustment() = std::move(adjust);
+}
+
 const BundleConfig& bundle_config() {
     static const BundleConfig config = [] {
         auto parsed = parse_bundle_config(kBundleConfigText);
@@ -37,6 +48,7 @@ const BundleConfig& bundle_config() {
             std::cerr << parsed.error() << "\n";
             std::abort();
         }
+        if (test_adjustment()) test_adjustment()(parsed.value());
         return std::move(parsed).value();
     }();
     return config;

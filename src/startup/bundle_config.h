@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <nlohmann/json.hpp>
 #include <string>
 #include <string_view>
@@ -31,5 +32,9 @@ Result<BundleConfig> parse_bundle_config(std::string_view json_text);
 
 // The built-in configuration, read on first use.
 const BundleConfig& bundle_config();
+
+// Lets a test build of the executable change the configuration (release feed, key, version)
+// before anything reads it. The shipped executable never calls it.
+void adjust_bundle_config_for_tests(std::function<void(BundleConfig&)> adjust);
 
 }  // namespace cpt::startup
