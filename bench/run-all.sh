@@ -15,6 +15,7 @@ run() {
 }
 
 run url_parse_bench
+run package_install_bench
 
 # Benchmarks that drive the shell itself; they need a display (tests/with-desktop.sh).
 bench_dir=$(dirname "$0")
