@@ -40,6 +40,7 @@ run: build
 # AddressSanitizer and UndefinedBehaviorSanitizer, and a bounded fuzzing run.
 test: build
 	tests/with-desktop.sh ctest --test-dir $(BUILD) --output-on-failure -j2
+	@echo "URL conformance:"; grep -h '\[conformance\]' $(BUILD)/Testing/Temporary/LastTest.log || true
 	$(MAKE) unit-asan
 	$(MAKE) fuzz
 
