@@ -1,14 +1,16 @@
 #!/usr/bin/env python3
 """Prints the bridge benchmark's table from the results the timing page posted.
 
-Each line of the results file is {"case", "outcome", "clockStepMicros", "samples"} with samples
-in microseconds. Ratios are taken against the echo in an isolated world, the kind of world the
+Each line of the results file is one round of one case: {"case", "outcome", "clockStepMicros",
+"samples"} with samples in microseconds. Each figure is the median over the rounds of that
+round's figure. Ratios are taken against the echo in an isolated world, the kind of world the
 shell's transport uses; the page-world echo is shown beside it. The page clock steps in 20 µs, so
 percentiles are multiples of that step; the mean is not, and is shown too. Exits 1 when a case is
 missing or a call ended the wrong way (a focus refused, a refused call let through).
 """
 
 import json
+import statistics
 import sys
 
 FLOOR = "floor (isolated world)"
@@ -27,19 +29,27 @@ def percentile(sorted_samples, fraction):
 
 
 def read_cases(path):
-    cases = {}
+    rounds = {}
     with open(path) as results:
         for line in results:
             entry = json.loads(line)
             samples = sorted(entry["samples"])
-            cases[entry["case"]] = {
+            rounds.setdefault(entry["case"], []).append({
                 "count": len(samples),
                 "p50": percentile(samples, 0.50),
                 "p99": percentile(samples, 0.99),
                 "mean": sum(samples) / len(samples),
-                "step": entry.get("clockStepMicros"),
+                "step": entry.get("clockStepMicros") or 0,
                 "outcome": entry["outcome"],
-            }
+            })
+    cases = {}
+    for name, figures in rounds.items():
+        cases[name] = {key: statistics.median(round_[key] for round_ in figures)
+                       for key in ("count", "p50", "p99", "mean", "step")}
+        cases[name]["rounds"] = len(figures)
+        # A case counts as ending the wrong way if any round did.
+        endings = {next(iter(round_["outcome"])) for round_ in figures}
+        cases[name]["outcome"] = figures[0]["outcome"] if len(endings) == 1 else {"mixed": True}
     return cases
 
 
@@ -63,13 +73,15 @@ def main(path):
         print(f"no usable case: {FLOOR}", file=sys.stderr)
         return 1
     floor = cases[FLOOR]
-    print(f"{'case':32} {'calls':>6} {'p50 µs':>8} {'p99 µs':>8} {'mean µs':>8} "
+    print(f"{'case':32} {'rounds×calls':>12} {'p50 µs':>8} {'p99 µs':>8} {'mean µs':>8} "
           f"{'p50 ×floor':>10} {'p99 ×floor':>10} {'mean ×floor':>11}")
     for name, figures in cases.items():
-        print(f"{name:32} {figures['count']:>6} {figures['p50']:>8.0f} {figures['p99']:>8.0f} "
+        calls = f"{figures['rounds']}×{figures['count']:.0f}"
+        print(f"{name:32} {calls:>12} {figures['p50']:>8.0f} {figures['p99']:>8.0f} "
               f"{figures['mean']:>8.1f} {figures['p50'] / floor['p50']:>10.2f} "
               f"{figures['p99'] / floor['p99']:>10.2f} {figures['mean'] / floor['mean']:>11.2f}")
-    print(f"page clock step: {max(f['step'] or 0 for f in cases.values()):.0f} µs")
+    print(f"figures: median over rounds; page clock step: "
+          f"{max(f['step'] for f in cases.values()):.0f} µs")
     for name in EXPECTED:
         if name in cases:
             ratio = cases[name]["p50"] / floor["p50"]
