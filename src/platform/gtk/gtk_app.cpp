@@ -1,5 +1,6 @@
 #include "platform/gtk/gtk_app.h"
 
+#include <gio/gio.h>
 #include <glib-unix.h>
 #include <gtk/gtk.h>
 
@@ -22,6 +23,15 @@ gboolean run_task(gpointer task) {
 
 void delete_task(gpointer task) {
     delete static_cast<std::function<void()>*>(task);
+}
+
+// Answers to bus calls (the tray menu's Quit among them) may still wait in the connection's
+// queue when the loop ends; they go out before the process does.
+void flush_session_bus() {
+    GDBusConnection* bus = g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, nullptr);
+    if (!bus) return;
+    g_dbus_connection_flush_sync(bus, nullptr, nullptr);
+    g_object_unref(bus);
 }
 
 }  // namespace
@@ -123,6 +133,7 @@ Result<int> GtkApp::run(AppDescription description, RunEventHandler on_run_event
         },
         this, nullptr);
     g_main_loop_run(loop_);
+    flush_session_bus();
 
     if (setup_failure_) return fail(*setup_failure_);
     return exit_code_;
