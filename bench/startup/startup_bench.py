@@ -5,7 +5,9 @@ loaded (VmHWM), alone and with the web engine's helper processes.
 
 Each run starts the shell in a new temporary home on a private session bus and serves it a small
 page from a server in this process, which notes when requests arrive. Prints the median of the
-runs. Usage: startup_bench.py SHELL [--runs N]
+runs. With --floor, a bare WebKitGTK window (the bridge benchmark's echo program) is started the
+same way on the same page, as the floor under the shell's figures.
+Usage: startup_bench.py SHELL [--floor PROGRAM] [--runs N]
 """
 
 import argparse
@@ -149,22 +151,24 @@ def stop(process):
             process.wait()
 
 
-def one_run(shell, port, arrivals, work):
+def one_run(command, port, arrivals, work, wants_start_line=True):
     home = tempfile.mkdtemp(prefix="home-", dir=work)
     environment = shell_environment(home, port)
+    page = environment["CPT_DESKTOP_APP_URL"]
     log_path = os.path.join(home, ".local/state/com.counselport.desktop/counselport-desktop.log")
     arrivals.reset()
     with open(os.path.join(work, "shell.out"), "ab") as output:
         bus, address = private_bus(environment, output)
         environment["DBUS_SESSION_BUS_ADDRESS"] = address
         started = time.monotonic()
-        process = subprocess.Popen([shell], env=environment, stdout=output, stderr=output)
+        process = subprocess.Popen([part.replace("{page}", page) for part in command],
+                                   env=environment, stdout=output, stderr=output)
         try:
-            start_line = None
+            start_line = None if wants_start_line else started
             deadline = started + PATIENCE_SECONDS
             while start_line is None or not arrivals.loaded.is_set():
                 if time.monotonic() > deadline or process.poll() is not None:
-                    raise RuntimeError("the shell did not start and load its page; see "
+                    raise RuntimeError(f"{command[0]} did not start and load its page; see "
                                        + os.path.join(work, "shell.out"))
                 if start_line is None and log_has_start_line(log_path):
                     start_line = time.monotonic()
@@ -189,6 +193,7 @@ def one_run(shell, port, arrivals, work):
 def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("shell")
+    parser.add_argument("--floor")
     parser.add_argument("--runs", type=int, default=5)
     options = parser.parse_args()
 
@@ -196,10 +201,15 @@ def main():
     Handler.arrivals = arrivals
     server = ThreadingHTTPServer(("127.0.0.1", 0), functools.partial(Handler, directory=PAGE_DIR))
     threading.Thread(target=server.serve_forever, daemon=True).start()
+    port = server.server_address[1]
     work = tempfile.mkdtemp(prefix="cpt-startup-bench-")
+    shell_runs, floor_runs = [], []
     try:
-        runs = [one_run(options.shell, server.server_address[1], arrivals, work)
-                for _ in range(options.runs)]
+        for _ in range(options.runs):
+            shell_runs.append(one_run([options.shell], port, arrivals, work))
+            if options.floor:
+                floor_runs.append(one_run([options.floor, "page", "{page}"], port, arrivals,
+                                          work, wants_start_line=False))
     except RuntimeError as error:
         print(error, file=sys.stderr)
         return 1
@@ -207,17 +217,23 @@ def main():
         server.shutdown()
     shutil.rmtree(work, ignore_errors=True)
 
-    def row(label, key, unit):
+    def row(label, runs, key, unit):
         values = [run[key] for run in runs]
         each = " ".join(f"{value:.0f}" for value in values)
-        print(f"{label:44} {statistics.median(values):8.0f} {unit}   (runs: {each})")
+        print(f"{label:48} {statistics.median(values):6.0f} {unit:3}  (runs: {each})")
 
-    print(f"start-up of the shell, median of {options.runs} runs")
-    row("exec -> start line in the log file", "start line", "ms")
-    row("exec -> first page request at the server", "first page request", "ms")
-    row("exec -> page load event reported", "page load event", "ms")
-    row("peak RSS after load, shell process (VmHWM)", "shell", "MiB")
-    row("  with web engine helper processes", "with helpers", "MiB")
+    print(f"start-up, median of {options.runs} runs")
+    row("shell: exec -> start line in the log file", shell_runs, "start line", "ms")
+    row("shell: exec -> first page request at the server", shell_runs, "first page request", "ms")
+    row("shell: exec -> page load event reported", shell_runs, "page load event", "ms")
+    if floor_runs:
+        row("bare web view: exec -> first page request", floor_runs, "first page request", "ms")
+        row("bare web view: exec -> page load event", floor_runs, "page load event", "ms")
+    row("shell: peak RSS after load (VmHWM)", shell_runs, "shell", "MiB")
+    row("shell: peak RSS with web engine processes", shell_runs, "with helpers", "MiB")
+    if floor_runs:
+        row("bare web view: peak RSS after load (VmHWM)", floor_runs, "shell", "MiB")
+        row("bare web view: with web engine processes", floor_runs, "with helpers", "MiB")
     return 0
 
 
