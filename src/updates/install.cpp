@@ -21,13 +21,14 @@ namespace fs = std::filesystem;
 namespace {
 
 // An install works in two folders beside the bundle: ".<bundle name>.update-new-XXXXXX" receives
-// the unpacked package, ".<bundle name>.update-old-XXXXXX" receives the running bundle, moved
-// aside as "current_app". Beside the bundle they share its file system, so every move is a
-// single rename that happens wholly or not at all, and a start after a crash finds them by name
-// alone (recover_interrupted_install) without any record to write first. Each folder is locked
-// while its install runs, so that a start during an install leaves it alone. When the bundle's
-// folder may not be written to, only the administrator's move can replace the bundle; the
-// folders then go to the system's temporary folder.
+// the unpacked package, ".<bundle name>.update-old-XXXXXX" is where a file system that cannot
+// swap two folders takes the running bundle, moved aside as "current_app". Beside the bundle
+// they share its file system, so the new bundle and the running one trade places in one step
+// (or, failing that, move by single renames), and a start after a crash finds them by name alone
+// (recover_interrupted_install) without any record to write first. Each folder is locked while
+// its install runs, so that a start during an install leaves it alone. When the bundle's folder
+// may not be written to, only the administrator's move can replace the bundle; the folders then
+// go to the system's temporary folder.
 
 constexpr char kMovedBundleName[] = "current_app";
 constexpr char kAdminMoveFailed[] = "Failed to move the new app into place";
@@ -35,6 +36,18 @@ constexpr char kSystemTempPrefix[] = "counselport-update-";
 
 bool is_permission_error(const std::error_code& error) {
     return error == std::errc::permission_denied || error == std::errc::operation_not_permitted;
+}
+
+bool is_exchange_unsupported(const std::error_code& error) {
+    return error == std::errc::invalid_argument || error == std::errc::function_not_supported ||
+           error == std::errc::operation_not_supported;
+}
+
+// Swapping two entries of one folder needs no right on the bundle itself, but clearing the old
+// copy afterwards does; a bundle the user may not write is the administrator's to replace.
+bool user_may_write(const fs::path& bundle) {
+    if (access(bundle.c_str(), W_OK) == 0) return true;
+    return !is_permission_error(std::error_code(errno, std::generic_category()));
 }
 
 std::string io_message(std::string_view what, const fs::path& path, const std::error_code& error) {
@@ -169,6 +182,31 @@ Result<void> put_back_running_bundle(const fs::path& moved_bundle, const fs::pat
     return fail(failure);
 }
 
+// A file system that cannot swap: the running bundle moves aside, the new one into its place.
+Result<void> replace_by_renames(const fs::path& extracted, const fs::path& bundle,
+                                WorkFolder& backup) {
+    const fs::path moved_bundle = backup.path() / kMovedBundleName;
+    std::error_code error;
+    fs::rename(bundle, moved_bundle, error);
+    if (error) return fail(io_message("Could not move aside the running app at", bundle, error));
+    install_step_reached(kStepMovedToBackup);
+    if (auto placed = place_new_bundle(extracted, bundle); !placed) {
+        return put_back_running_bundle(moved_bundle, bundle, backup, placed.error());
+    }
+    return success();
+}
+
+Result<void> replace_as_administrator(const InstallSettings& settings, const fs::path& extracted,
+                                      const fs::path& bundle, const WorkFolder& backup) {
+    settings.log(logging::Level::Debug, kUpdaterLogTarget,
+                 "app installation needs admin privileges");
+    if (!settings.admin_move ||
+        !settings.admin_move({bundle, extracted, backup.path() / kMovedBundleName})) {
+        return fail(kAdminMoveFailed);
+    }
+    return success();
+}
+
 }  // namespace
 
 Result<void> install_package(std::span<const unsigned char> package, const fs::path& bundle_path,
@@ -183,22 +221,25 @@ Result<void> install_package(std::span<const unsigned char> package, const fs::p
     give_bundle_permissions(extracted, bundle);
     install_step_reached(kStepExtracted);
 
-    const fs::path moved_bundle = folders->backup.path() / kMovedBundleName;
-    std::error_code error;
-    if (folders->beside_bundle) fs::rename(bundle, moved_bundle, error);
-    if (!folders->beside_bundle || is_permission_error(error)) {
-        settings.log(logging::Level::Debug, kUpdaterLogTarget,
-                     "app installation needs admin privileges");
-        if (!settings.admin_move || !settings.admin_move({bundle, extracted, moved_bundle})) {
-            return fail(kAdminMoveFailed);
-        }
-    } else if (error) {
-        return fail(io_message("Could not move aside the running app at", bundle, error));
+    std::error_code error = std::make_error_code(std::errc::permission_denied);
+    if (folders->beside_bundle && user_may_write(bundle))
+        error = settings.exchange(extracted, bundle);
+    if (!error) {
+        install_step_reached(kStepBundlesExchanged);
+        // The old bundle now sits in the extraction folder. Should it resist removal, the
+        // folder is cleared again when the install ends and at the next start.
+        std::error_code ignored;
+        fs::remove_all(extracted, ignored);
+        install_step_reached(kStepOldBundleRemoved);
+    } else if (is_permission_error(error)) {
+        auto moved = replace_as_administrator(settings, extracted, bundle, folders->backup);
+        if (!moved) return moved;
+    } else if (is_exchange_unsupported(error)) {
+        auto replaced = replace_by_renames(extracted, bundle, folders->backup);
+        if (!replaced) return replaced;
     } else {
-        install_step_reached(kStepMovedToBackup);
-        if (auto placed = place_new_bundle(extracted, bundle); !placed) {
-            return put_back_running_bundle(moved_bundle, bundle, folders->backup, placed.error());
-        }
+        return fail(
+            io_message("Could not swap the new app with the running app at", bundle, error));
     }
     // Lets the system notice the new bundle; whether it did changes nothing for the install.
     run_program_and_wait({"touch", bundle.string()});
@@ -217,7 +258,10 @@ Result<void> recover_interrupted_install(const fs::path& bundle_path) {
         if (it->is_symlink(kind_error) || !it->is_directory(kind_error)) continue;
         auto folder = WorkFolder::adopt_unless_busy(it->path());
         // A running install owns its folders, and the bundle may be legitimately away.
-        if (!folder) return success();
+        if (!folder) {
+            for (auto& kept : leftovers) kept.keep();
+            return success();
+        }
         leftovers.push_back(std::move(*folder));
     }
 

@@ -59,6 +59,11 @@ Result<void> admin_move_never_asked(const AdminMoveRequest&) {
     return fail("unexpected");
 }
 
+// A file system that refuses to swap two folders, as some network and FAT ones do.
+std::error_code exchange_unsupported(const fs::path&, const fs::path&) {
+    return std::make_error_code(std::errc::operation_not_supported);
+}
+
 // A bundle of the old release in a folder of its own, so that leftovers show.
 class InstallTest : public ::testing::Test {
   protected:
@@ -108,7 +113,67 @@ TEST_F(InstallTest, ARefusedPackageLeavesTheBundleAlone) {
     }
 }
 
+TEST_F(InstallTest, AtEveryStepACompleteBundleIsInPlace) {
+    std::vector<std::string> seen;
+    on_install_step = [&](std::string_view step) {
+        const auto tree = testing::folder_tree(bundle_);
+        EXPECT_TRUE(tree == kOldBundle || tree == kNewBundle) << step;
+        seen.emplace_back(step);
+    };
+
+    ASSERT_TRUE(install().ok());
+
+    EXPECT_EQ(seen, (std::vector<std::string>{
+                        std::string(kStepWorkFoldersCreated), std::string(kStepExtracted),
+                        std::string(kStepBundlesExchanged), std::string(kStepOldBundleRemoved)}));
+}
+
+TEST_F(InstallTest, HowARefusedSwapEnds) {
+    struct Case {
+        std::errc refusal;
+        std::string outcome;  // "ok" or the start of the failure
+        const std::map<std::string, std::string>* bundle_after;
+        bool admin_asked;
+    };
+    const Case cases[] = {
+        // The file system cannot swap: the bundles move by plain renames.
+        {std::errc::invalid_argument, "ok", &kNewBundle, false},
+        {std::errc::function_not_supported, "ok", &kNewBundle, false},
+        {std::errc::operation_not_supported, "ok", &kNewBundle, false},
+        // Only an administrator may: the prompt, here cancelled.
+        {std::errc::permission_denied, "Failed to move the new app into place", &kOldBundle, true},
+        {std::errc::operation_not_permitted, "Failed to move the new app into place", &kOldBundle,
+         true},
+        // Anything else ends the install with the system's reason.
+        {std::errc::device_or_resource_busy, "Could not swap the new app with the running app at",
+         &kOldBundle, false},
+    };
+    for (const auto& c : cases) {
+        fs::remove_all(bundle_);
+        SetUp();
+        const std::string label = std::make_error_code(c.refusal).message();
+        bool admin_asked = false;
+        settings_.exchange = [&c](const fs::path&, const fs::path&) {
+            return std::make_error_code(c.refusal);
+        };
+        settings_.admin_move = [&admin_asked](const AdminMoveRequest&) -> Result<void> {
+            admin_asked = true;
+            return fail("cancelled");
+        };
+        settings_.log = [](auto, auto, auto) {};
+
+        const auto outcome = install();
+
+        EXPECT_TRUE((outcome.ok() ? std::string("ok") : outcome.error()).starts_with(c.outcome))
+            << label << ": " << (outcome.ok() ? "ok" : outcome.error());
+        EXPECT_EQ(testing::folder_tree(bundle_), *c.bundle_after) << label;
+        EXPECT_EQ(admin_asked, c.admin_asked) << label;
+        EXPECT_EQ(folder_contents(), std::vector<std::string>{"Counselport.app"}) << label;
+    }
+}
+
 TEST_F(InstallTest, PutsTheRunningBundleBackWhenTheNewOneCannotBePlaced) {
+    settings_.exchange = exchange_unsupported;
     // Something appears at the bundle's place after it was cleared: the rename cannot replace it.
     on_install_step = [this](std::string_view step) {
         if (step == kStepLeftoversRemoved) testing::write_file(bundle_ / "intruder", "x");
@@ -142,16 +207,29 @@ class InterruptedInstallTest : public InstallTest {
     }
 };
 
+struct InterruptionCase {
+    std::string_view step;
+    bool can_swap;  // whether the file system swaps the bundles in one step
+    const std::map<std::string, std::string>* recovered;
+};
+
 TEST_F(InterruptedInstallTest, TheNextStartFindsACompleteApplication) {
-    const std::pair<std::string_view, const std::map<std::string, std::string>*> cases[] = {
-        {kStepWorkFoldersCreated, &kOldBundle}, {kStepExtracted, &kOldBundle},
-        {kStepMovedToBackup, &kOldBundle},      {kStepLeftoversRemoved, &kOldBundle},
-        {kStepNewBundleInPlace, &kNewBundle},
+    const InterruptionCase cases[] = {
+        {kStepWorkFoldersCreated, true, &kOldBundle},  {kStepExtracted, true, &kOldBundle},
+        {kStepBundlesExchanged, true, &kNewBundle},    {kStepOldBundleRemoved, true, &kNewBundle},
+        {kStepWorkFoldersCreated, false, &kOldBundle}, {kStepExtracted, false, &kOldBundle},
+        {kStepMovedToBackup, false, &kOldBundle},      {kStepLeftoversRemoved, false, &kOldBundle},
+        {kStepNewBundleInPlace, false, &kNewBundle},
     };
-    for (const auto& [step, expected] : cases) {
+    for (const auto& [step, can_swap, expected] : cases) {
         fs::remove_all(bundle_);
         SetUp();
+        if (!can_swap) settings_.exchange = exchange_unsupported;
         ASSERT_TRUE(install_killed_at(step)) << step;
+        // Where the bundles swap, the application is whole even before a start recovers.
+        if (can_swap) {
+            EXPECT_EQ(testing::folder_tree(bundle_), *expected) << step;
+        }
 
         const auto recovered = recover_interrupted_install(bundle_);
 
@@ -162,33 +240,43 @@ TEST_F(InterruptedInstallTest, TheNextStartFindsACompleteApplication) {
 }
 
 TEST_F(InterruptedInstallTest, RecoveryLeavesARunningInstallAlone) {
-    int reached[2];
-    ASSERT_EQ(pipe(reached), 0);
-    const pid_t child = fork();
-    if (child == 0) {
-        on_install_step = [&](std::string_view step) {
-            if (step != kStepMovedToBackup) return;
-            (void)!write(reached[1], "!", 1);
-            for (;;) pause();
-        };
-        (void)install();
-        _exit(0);
+    const InterruptionCase cases[] = {
+        {kStepBundlesExchanged, true, &kNewBundle},
+        {kStepMovedToBackup, false, &kOldBundle},
+    };
+    for (const auto& [pause_step, can_swap, expected] : cases) {
+        fs::remove_all(bundle_);
+        SetUp();
+        if (!can_swap) settings_.exchange = exchange_unsupported;
+        int reached[2];
+        ASSERT_EQ(pipe(reached), 0);
+        const pid_t child = fork();
+        if (child == 0) {
+            on_install_step = [&](std::string_view step) {
+                if (step != pause_step) return;
+                (void)!write(reached[1], "!", 1);
+                for (;;) pause();
+            };
+            (void)install();
+            _exit(0);
+        }
+        char signal_byte = 0;
+        ASSERT_EQ(read(reached[0], &signal_byte, 1), 1);
+        const auto before = folder_contents();
+
+        const auto during = recover_interrupted_install(bundle_);
+        const auto after = folder_contents();
+        kill(child, SIGKILL);
+        waitpid(child, nullptr, 0);
+        close(reached[0]);
+        close(reached[1]);
+
+        EXPECT_TRUE(during.ok()) << pause_step;
+        EXPECT_EQ(after, before) << pause_step;
+        ASSERT_TRUE(recover_interrupted_install(bundle_).ok());
+        EXPECT_EQ(testing::folder_tree(bundle_), *expected) << pause_step;
+        EXPECT_EQ(folder_contents(), std::vector<std::string>{"Counselport.app"}) << pause_step;
     }
-    char signal_byte = 0;
-    ASSERT_EQ(read(reached[0], &signal_byte, 1), 1);
-
-    const auto during = recover_interrupted_install(bundle_);
-    const bool bundle_away_during_install = !fs::exists(bundle_);
-    kill(child, SIGKILL);
-    waitpid(child, nullptr, 0);
-    close(reached[0]);
-    close(reached[1]);
-
-    EXPECT_TRUE(during.ok());
-    EXPECT_TRUE(bundle_away_during_install);
-    ASSERT_TRUE(recover_interrupted_install(bundle_).ok());
-    EXPECT_EQ(testing::folder_tree(bundle_), kOldBundle);
-    EXPECT_EQ(folder_contents(), std::vector<std::string>{"Counselport.app"});
 }
 
 TEST_F(InstallTest, RecoveryWithNothingInterruptedChangesNothing) {
