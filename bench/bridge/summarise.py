@@ -10,6 +10,7 @@ missing or a call ended the wrong way (a focus refused, a refused call let throu
 """
 
 import json
+import math
 import statistics
 import sys
 
@@ -24,8 +25,8 @@ EXPECTED = {
 
 def percentile(sorted_samples, fraction):
     """Nearest-rank percentile."""
-    rank = int(fraction * len(sorted_samples) + 0.999999)
-    return sorted_samples[min(max(rank, 1), len(sorted_samples)) - 1]
+    rank = max(1, math.ceil(fraction * len(sorted_samples)))
+    return sorted_samples[rank - 1]
 
 
 def read_cases(path):
