@@ -34,6 +34,7 @@ int launch(platform::Builder& builder, const LaunchInputs& inputs) {
         return kFailedStart;
     }
     if (diagnostics) inputs.standard_error << kDiagnosticsBanner << "\n" << std::flush;
+    inputs.recover_interrupted_update();
 
     const BundleConfig& config = bundle_config();
     using platform::Service;

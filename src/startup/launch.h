@@ -18,6 +18,8 @@ struct LaunchInputs {
     std::ostream& standard_error;
     // Starts an update check in the background: at the end of set-up and from the tray.
     std::function<void(platform::App&)> check_for_updates = start_update_check;
+    // Repairs what a killed install left; before any service starts.
+    std::function<void()> recover_interrupted_update = startup::recover_interrupted_update;
 };
 
 // The whole start-up: settings, services, shared state, the application description, then the

@@ -6,6 +6,8 @@
 #include "tray/tray_controller.h"
 #include "updates/bundle_locator.h"
 #include "updates/download_and_install.h"
+#include "updates/install.h"
+#include "updates/semver.h"
 #include "updates/update_check.h"
 #include "updates/updater_config.h"
 
@@ -22,7 +24,13 @@ class BundleInstaller : public updates::UpdateInstaller {
         updates::PackageSource source{update.download_url, update.signature, {}};
         for (const auto& header : update.request.headers)
             source.headers.emplace_back(header.name, header.value);
-        return updates::download_and_install(source, public_key_, update.bundle_path, {});
+        // The package is fetched as the feed was: same user agent, time-out and proxy.
+        updates::DownloadSettings settings;
+        if (auto running = updates::parse_semver(update.running_version))
+            settings.user_agent = updates::updater_user_agent(*running);
+        settings.timeout = update.request.timeout;
+        settings.proxy = update.request.proxy;
+        return updates::download_and_install(source, public_key_, update.bundle_path, {}, settings);
     }
 
   private:
@@ -35,8 +43,9 @@ updates::UpdateCheckSettings settings_for(platform::App& app, updates::UpdaterCo
     settings.config = std::move(config);
     settings.running_version = bundle_config().version;
     settings.locate_bundle = &updates::locate_running_bundle;
-    settings.restart = [&app] {
-        auto executable = updates::running_executable_path();
+    // Taken before any install: once the bundles have traded places, the system names the
+    // running executable by where the old bundle went, and that is deleted.
+    settings.restart = [&app, executable = updates::running_executable_path()] {
         // Without its own path the shell cannot start the new release; the update is in place
         // and the next start runs it.
         if (executable) app.restart(executable->string());
@@ -65,6 +74,11 @@ void start_update_check(platform::App& app) {
         static_cast<void>(app.state().manage(checker));
     }
     static_cast<void>(updates::check_for_app_updates(*checker));
+}
+
+void recover_interrupted_update() {
+    if (auto bundle = updates::locate_running_bundle())
+        static_cast<void>(updates::recover_interrupted_install(*bundle));
 }
 
 }  // namespace cpt::startup

@@ -30,6 +30,9 @@ class Launch : public ::testing::Test {
             log_at_update_check = testing::read_file(log_file);
             ++update_checks;
         };
+        inputs.recover_interrupted_update = [this] {
+            services_at_recovery.push_back(builder.services.size());
+        };
         return launch(builder, inputs);
     }
 
@@ -44,6 +47,8 @@ class Launch : public ::testing::Test {
     std::ostringstream standard_error;
     int update_checks = 0;
     std::string log_at_update_check;
+    // How many services were registered at each repair of an interrupted update.
+    std::vector<std::size_t> services_at_recovery;
 };
 
 TEST_F(Launch, InvalidAppUrlWritesOneLineAndStartsNothing) {
@@ -58,6 +63,7 @@ TEST_F(Launch, InvalidAppUrlWritesOneLineAndStartsNothing) {
         EXPECT_EQ(standard_error.str(), line);  // no diagnostics banner either
     }
     EXPECT_TRUE(builder.services.empty());
+    EXPECT_TRUE(services_at_recovery.empty());
     EXPECT_FALSE(builder.ran);
     EXPECT_TRUE(builder.app.created_windows.empty());
     EXPECT_FALSE(std::filesystem::exists(home.path() / ".local"));
@@ -73,6 +79,8 @@ TEST_F(Launch, RegistersServicesInOrderThenStateThenRunsTheApplication) {
               (std::vector<Service>{Service::GlobalShortcut, Service::Logging, Service::Opener,
                                     Service::SingleInstance, Service::DeepLink,
                                     Service::Notification, Service::Updater, Service::Process}));
+    // A killed update is repaired before anything of the application runs.
+    EXPECT_EQ(services_at_recovery, std::vector<std::size_t>{0});
     EXPECT_EQ(builder.claimed_args,
               (std::vector<std::string>{"/usr/bin/counselport-desktop", "counselport://join/1"}));
     EXPECT_TRUE(builder.second_instance_handler);
