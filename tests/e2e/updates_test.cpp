@@ -1,0 +1,425 @@
+// The self-update run for real: an installed copy of the test executable checks a release feed
+// served over HTTPS with a test CA, downloads a package made by the release tool, verifies it
+// against a key made for the test, replaces its own folder and restarts into the new release.
+
+#include <gtest/gtest.h>
+#include <signal.h>
+
+#include <fstream>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "e2e/support/process.h"
+#include "e2e/support/session.h"
+#include "e2e/support/update_release.h"
+#include "e2e/support/wait.h"
+
+namespace cpt::e2e {
+namespace {
+
+namespace fs = std::filesystem;
+using nlohmann::json;
+
+constexpr const char* kStartLine = "Counselport desktop started";
+constexpr const char* kAvailable =
+    "[counselport_desktop_lib][INFO] desktop update available: 0.1.1";
+constexpr const char* kFailed = "[counselport_desktop_lib][WARN] desktop update check failed: ";
+// An update goes through download, signature check and unpacking on a shared, busy machine.
+constexpr std::chrono::seconds kUpdatePatience{240};
+
+// One session with a release server, a signing key, a release 0.1.1 of the test executable
+// and, in its own folder, an installed copy at 0.1.0 whose feed is that server.
+class UpdateTest : public ::testing::Test {
+  public:
+    UpdateTest()
+        : work(session.home().parent_path() / "updates"),
+          server(work / "served", work / "server"),
+          key(make_signing_key(work / "key")) {}
+
+    ~UpdateTest() override {
+        for (auto& shell : shells) shell->stop();
+        if (::testing::Test::HasFailure()) {
+            std::cerr << "--- log ---\n" << session.log_text() << "--- requests ---\n";
+            for (const auto& request : server.requests()) std::cerr << request << "\n";
+        }
+    }
+
+    // The feed address; its query tells which version asked.
+    std::string feed() const { return server.url("/latest.json?current={{current_version}}"); }
+
+    // Makes release 0.1.1 from a copy of the test executable whose feed is `feed()`.
+    void make_new_release() {
+        install_test_bundle(new_bundle, "0.1.1", updater_section({feed()}));
+        release = make_release(new_bundle, "0.1.1", key, work / "served", server.url(""));
+    }
+
+    void install_old_release(const std::vector<std::string>& endpoints) {
+        install_test_bundle(bundle, "0.1.0", updater_section(endpoints));
+    }
+
+    json updater_section(const std::vector<std::string>& endpoints) const {
+        return {{"endpoints", endpoints}, {"pubkey", key.public_base64}};
+    }
+
+    // Starts the installed copy with diagnostics on, so that the updater's own lines show when
+    // a check ended without a word from the shell.
+    Process& launch_installed(const std::map<std::string, std::string>& extra = {}) {
+        auto environment = session.environment;
+        environment["SSL_CERT_FILE"] = server.ca_bundle().string();
+        environment["NO_PROXY"] = "127.0.0.1";
+        environment["CPT_DESKTOP_DEBUG"] = "1";
+        for (const auto& [name, value] : extra) environment[name] = value;
+        const std::string run = "run-" + std::to_string(shells.size() + 1);
+        fs::create_directories(work / "runs");
+        shells.push_back(std::make_unique<Process>(
+            std::vector<std::string>{(bundle / test_executable().filename()).string()}, environment,
+            work / "runs" / (run + ".out"), work / "runs" / (run + ".err")));
+        return *shells.back();
+    }
+
+    int log_count(std::string_view needle) const {
+        return count_lines_with(session.log_text(), needle);
+    }
+    bool wait_for_log(std::string_view needle, int count = 1,
+                      std::chrono::milliseconds limit = kUpdatePatience) {
+        return wait_until([&] { return log_count(needle) >= count; }, limit);
+    }
+
+    // The version the installed copy reports, from its overrides file.
+    std::string installed_version() const {
+        std::ifstream file(bundle / "test-overrides.json");
+        json overrides = json::parse(file, nullptr, false);
+        return overrides.is_object() ? overrides.value("version", "") : "";
+    }
+
+    std::vector<std::string> beside_bundle() const {
+        std::vector<std::string> names;
+        for (const auto& entry : fs::directory_iterator(bundle.parent_path()))
+            names.push_back(entry.path().filename().string());
+        return names;
+    }
+
+    int requests_for(std::string_view path) const {
+        int count = 0;
+        for (const auto& request : server.requests())
+            if (request.starts_with(path)) ++count;
+        return count;
+    }
+
+    Session session;
+    fs::path work;
+    ReleaseServer server;
+    SigningKey key;
+    // The installed copy, alone in its folder so that anything left beside it shows.
+    fs::path bundle = work / "apps" / "installed";
+    fs::path new_bundle = work / "release-source" / "counselport-desktop";
+    Release release;
+    std::vector<std::unique_ptr<Process>> shells;
+};
+
+// ---------------------------------------------------------------------------------------------
+
+struct EndpointCase {
+    const char* name;
+    bool first_endpoint_down;
+};
+
+class SuccessfulUpdate : public UpdateTest, public ::testing::WithParamInterface<EndpointCase> {};
+
+TEST_P(SuccessfulUpdate, ReplacesTheBundleAndRestartsIntoTheNewRelease) {
+    make_new_release();
+    std::vector<std::string> endpoints{feed()};
+    if (GetParam().first_endpoint_down)
+        endpoints.insert(endpoints.begin(),
+                         "https://127.0.0.1:" + std::to_string(closed_port()) + "/latest.json");
+    install_old_release(endpoints);
+    const auto release_files = fingerprint(new_bundle);
+
+    launch_installed();
+
+    ASSERT_TRUE(wait_for_log(kAvailable)) << "no update was announced";
+    ASSERT_TRUE(wait_until([&] { return log_count(kStartLine) >= 2 || log_count(kFailed) > 0; },
+                           kUpdatePatience));
+    ASSERT_EQ(log_count(kStartLine), 2) << "the shell did not restart";
+    EXPECT_EQ(installed_version(), "0.1.1");
+    EXPECT_EQ(fingerprint(bundle), release_files);
+    EXPECT_EQ(beside_bundle(), std::vector<std::string>{"installed"});
+    EXPECT_TRUE(shells.back()->running());
+
+    // The restarted copy is the new release: it asks as 0.1.1 and finds nothing newer.
+    ASSERT_TRUE(wait_for_log("parsed release response", 2));
+    shells.back()->stop();
+    EXPECT_EQ(requests_for("/latest.json?current=0.1.0"), 1);
+    EXPECT_EQ(requests_for("/latest.json?current=0.1.1"), 1);
+    EXPECT_EQ(requests_for("/" + release.package.filename().string()), 1);
+    EXPECT_EQ(log_count("desktop update available"), 1);
+    EXPECT_EQ(log_count("desktop update check failed"), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Updates, SuccessfulUpdate,
+                         ::testing::Values(EndpointCase{"OneEndpoint", false},
+                                           EndpointCase{"FirstEndpointDown", true}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// ---------------------------------------------------------------------------------------------
+
+class FailedUpdate;
+
+struct FailureCase {
+    const char* name;
+    // Spoils the release (or the feed) and gives the installed copy's endpoints.
+    std::function<std::vector<std::string>(FailedUpdate&)> spoil;
+    bool announced;
+    // The text after "desktop update check failed: " (empty: any text); none when the check
+    // ends without a word from the shell.
+    std::optional<std::string> failure;
+    // The updater's own line that marks the end of a check that ends without a word.
+    std::string silent_end = "";
+};
+
+class FailedUpdate : public UpdateTest, public ::testing::WithParamInterface<FailureCase> {
+  public:
+    // Where the test looks for anything a hostile package could write outside its folder.
+    fs::path outside() { return work / "outside"; }
+
+    void serve_package(const std::vector<PackageEntry>& entries) {
+        write_package(release.package, entries);
+        set_signature(sign(release.package, key));
+    }
+
+    void set_signature(const std::string& signature) {
+        json manifest = release.manifest_json();
+        manifest["platforms"][this_platform_key()]["signature"] = signature;
+        release.write_manifest(manifest);
+    }
+
+    // A bundle whose one extra entry tries to leave the extraction folder.
+    std::vector<PackageEntry> package_with(std::vector<PackageEntry> hostile) {
+        std::vector<PackageEntry> entries{
+            {PackageEntry::Kind::Folder, "counselport-desktop/", ""},
+            {PackageEntry::Kind::File, "counselport-desktop/test-overrides.json",
+             R"({"version": "0.1.1"})"},
+        };
+        entries.insert(entries.end(), hostile.begin(), hostile.end());
+        return entries;
+    }
+};
+
+TEST_P(FailedUpdate, LogsWhyAndLeavesTheInstalledCopyUntouched) {
+    make_new_release();
+    fs::create_directories(outside());
+    install_old_release(GetParam().spoil(*this));
+    const auto installed_before = fingerprint(bundle.parent_path());
+
+    Process& shell = launch_installed();
+
+    const auto& failure = GetParam().failure;
+    if (failure) {
+        ASSERT_TRUE(wait_for_log(kFailed)) << "the check did not fail";
+    } else {
+        ASSERT_TRUE(wait_for_log(GetParam().silent_end)) << "the check did not end";
+    }
+    EXPECT_TRUE(shell.running());
+    shell.stop();
+
+    EXPECT_EQ(log_count(kFailed), failure ? 1 : 0);
+    if (failure) {
+        EXPECT_EQ(log_count(kFailed + *failure), 1);
+    }
+    EXPECT_EQ(log_count(kAvailable), GetParam().announced ? 1 : 0);
+    EXPECT_EQ(log_count(kStartLine), 1);
+    EXPECT_EQ(fingerprint(bundle.parent_path()), installed_before);
+    EXPECT_TRUE(fs::is_empty(outside()));
+    EXPECT_FALSE(fs::exists(work / "escaped"));
+    EXPECT_FALSE(fs::exists(work.parent_path() / "escaped"));
+    if (!GetParam().announced) {
+        EXPECT_EQ(requests_for("/" + release.package.filename().string()), 0);
+    }
+}
+
+std::vector<std::string> the_feed(FailedUpdate& test) {
+    return {test.feed()};
+}
+
+json& platform_entry(json& manifest) {
+    return manifest["platforms"][this_platform_key()];
+}
+
+// A hostile package is signed with the right key: only the unpacking stands in its way. It
+// fails with the unpacker's own reason, whatever its words.
+FailureCase hostile(const char* name,
+                    std::function<std::vector<PackageEntry>(FailedUpdate&)> hostile_entries) {
+    return {name,
+            [hostile_entries](FailedUpdate& test) {
+                test.serve_package(test.package_with(hostile_entries(test)));
+                return the_feed(test);
+            },
+            true, ""};
+}
+
+std::vector<FailureCase> failure_cases() {
+    using Kind = PackageEntry::Kind;
+    return {
+        {"SignedByAnotherKey",
+         [](FailedUpdate& test) {
+             const SigningKey other = make_signing_key(test.work / "other-key");
+             test.set_signature(sign(test.release.package, other));
+             return the_feed(test);
+         },
+         true, "The signature was created with a different key than the one provided"},
+        {"OneByteChanged",
+         [](FailedUpdate& test) {
+             std::fstream package(test.release.package,
+                                  std::ios::in | std::ios::out | std::ios::binary);
+             package.seekg(100);
+             const char byte = static_cast<char>(package.get());
+             package.seekp(100);
+             package.put(static_cast<char>(byte ^ 0x01));
+             return the_feed(test);
+         },
+         true, "The signature verification failed"},
+        {"PackageMissing",
+         [](FailedUpdate& test) {
+             fs::remove(test.release.package);
+             return the_feed(test);
+         },
+         true, "`Download request failed with status: 404 Not Found`"},
+        {"FeedAnswersNoContent",
+         [](FailedUpdate& test) {
+             return std::vector<std::string>{test.server.url("/status/204")};
+         },
+         false, std::nullopt, "update endpoint returned 204 No Content"},
+        {"FeedAnnouncesTheRunningVersion",
+         [](FailedUpdate& test) {
+             json manifest = test.release.manifest_json();
+             manifest["version"] = "0.1.0";
+             test.release.write_manifest(manifest);
+             return the_feed(test);
+         },
+         false, std::nullopt, "parsed release response"},
+        {"ManifestWithoutThisPlatform",
+         [](FailedUpdate& test) {
+             json manifest = test.release.manifest_json();
+             manifest["platforms"] = {{"darwin-aarch64", platform_entry(manifest)}};
+             test.release.write_manifest(manifest);
+             return the_feed(test);
+         },
+         false,
+         "None of the fallback platforms `[\"" + this_platform_key() +
+             "\"]` were found in the response `platforms` object"},
+        // Beside the extraction folder, and above the installed copy's folder.
+        hostile("EntriesClimbingOut",
+                [](FailedUpdate&) {
+                    return std::vector<PackageEntry>{
+                        {Kind::File, "counselport-desktop/../escaped", "x"},
+                        {Kind::File, "counselport-desktop/../../../escaped", "x"}};
+                }),
+        hostile("AbsoluteEntry",
+                [](FailedUpdate& test) {
+                    return std::vector<PackageEntry>{
+                        {Kind::File, (test.outside() / "absolute").string(), "x"}};
+                }),
+        hostile("EntryThroughALinkToOutside",
+                [](FailedUpdate& test) {
+                    return std::vector<PackageEntry>{
+                        {Kind::Symlink, "counselport-desktop/link", test.outside().string()},
+                        {Kind::File, "counselport-desktop/link/planted", "x"}};
+                }),
+    };
+}
+
+INSTANTIATE_TEST_SUITE_P(Updates, FailedUpdate, ::testing::ValuesIn(failure_cases()),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// ---------------------------------------------------------------------------------------------
+
+struct KillCase {
+    const char* step;
+    const char* version_after;  // what the next start runs
+};
+
+class KilledUpdate : public UpdateTest, public ::testing::WithParamInterface<KillCase> {};
+
+TEST_P(KilledUpdate, TheNextStartRunsACompleteApplication) {
+    make_new_release();
+    install_old_release({feed()});
+    const auto old_files = fingerprint(bundle);
+    const auto new_files = fingerprint(new_bundle);
+    const fs::path marker = work / "paused-at";
+
+    Process& killed = launch_installed({{"CPT_DESKTOP_TEST_PAUSE_AT", GetParam().step},
+                                        {"CPT_DESKTOP_TEST_PAUSE_MARKER", marker.string()}});
+    ASSERT_TRUE(wait_until([&] { return fs::exists(marker); }, kUpdatePatience))
+        << "the install never reached " << GetParam().step;
+    // As a crash would: the whole process group at once, web view helpers included.
+    ::kill(-killed.pid(), SIGKILL);
+    ASSERT_TRUE(killed.wait(kPatience));
+
+    // Never missing, even before anything repairs it.
+    ASSERT_TRUE(fs::exists(bundle / test_executable().filename()));
+    // The next start must not find the update again, so that it shows what the kill left.
+    fs::remove(release.manifest);
+    launch_installed();
+
+    ASSERT_TRUE(wait_for_log(kStartLine, 2)) << "the application did not start again";
+    EXPECT_EQ(installed_version(), GetParam().version_after);
+    EXPECT_EQ(fingerprint(bundle),
+              std::string(GetParam().version_after) == "0.1.0" ? old_files : new_files);
+    EXPECT_EQ(beside_bundle(), std::vector<std::string>{"installed"});
+}
+
+INSTANTIATE_TEST_SUITE_P(Updates, KilledUpdate,
+                         ::testing::Values(KillCase{"work-folders-created", "0.1.0"},
+                                           KillCase{"extracted", "0.1.0"},
+                                           KillCase{"bundles-exchanged", "0.1.1"},
+                                           KillCase{"old-bundle-removed", "0.1.1"}),
+                         [](const auto& info) {
+                             std::string name = info.param.step;
+                             std::erase(name, '-');
+                             return name;
+                         });
+
+// ---------------------------------------------------------------------------------------------
+
+using UpdateDuringACall = UpdateTest;
+
+TEST_F(UpdateDuringACall, TheRestartWaitsUntilTheCallEnds) {
+    make_new_release();
+    install_old_release({feed()});
+    server.hold("latest.json");
+    Process& shell = launch_installed();
+    auto report_call = [&](bool active) {
+        return session.eval(
+            "return await window.counselport.invoke('desktop_sync_tray_call_state', "
+            "{state: {active: " +
+            std::string(active ? "true" : "false") + ", muted: false}});");
+    };
+    // The page answers once it runs; the start-up check waits on the held feed meanwhile.
+    auto answer = report_call(true);
+    ASSERT_TRUE(answer && (*answer)["ok"] == true) << (answer ? answer->dump() : "no answer");
+
+    server.release("latest.json");
+    ASSERT_TRUE(wait_for_log(kAvailable));
+    // The install is over once nothing is left beside the new bundle.
+    ASSERT_TRUE(wait_until(
+        [&] {
+            return installed_version() == "0.1.1" &&
+                   beside_bundle() == std::vector<std::string>{"installed"};
+        },
+        kUpdatePatience));
+    auto still_there = session.eval("return 'still here';");
+    EXPECT_TRUE(still_there && (*still_there)["value"] == "still here");
+    EXPECT_EQ(log_count(kStartLine), 1);
+    EXPECT_TRUE(shell.running());
+
+    answer = report_call(false);
+    ASSERT_TRUE(answer && (*answer)["ok"] == true) << (answer ? answer->dump() : "no answer");
+    ASSERT_TRUE(wait_for_log(kStartLine, 2)) << "the shell did not restart after the call";
+    EXPECT_EQ(log_count("desktop update check failed"), 0);
+}
+
+}  // namespace
+}  // namespace cpt::e2e
