@@ -43,7 +43,8 @@ class UpdateTest : public ::testing::Test {
         for (auto& shell : shells) shell->stop();
         if (::testing::Test::HasFailure()) {
             std::cerr << "--- log ---\n" << session.log_text() << "--- requests ---\n";
-            for (const auto& request : server.requests()) std::cerr << request << "\n";
+            for (const auto& request : server.requests())
+                std::cerr << request.path << "  " << request.user_agent << "\n";
         }
     }
 
@@ -105,7 +106,7 @@ class UpdateTest : public ::testing::Test {
     int requests_for(std::string_view path) const {
         int count = 0;
         for (const auto& request : server.requests())
-            if (request.starts_with(path)) ++count;
+            if (request.path.starts_with(path)) ++count;
         return count;
     }
 
@@ -157,6 +158,12 @@ TEST_P(SuccessfulUpdate, ReplacesTheBundleAndRestartsIntoTheNewRelease) {
     EXPECT_EQ(requests_for("/" + release.package.filename().string()), 1);
     EXPECT_EQ(log_count("desktop update available"), 1);
     EXPECT_EQ(log_count("desktop update check failed"), 0);
+    // Feed and package are asked for as the updater, in the running version's name.
+    for (const auto& request : server.requests()) {
+        const std::string asker = request.path.ends_with("=0.1.1") ? "counselport-updater/0.1.1"
+                                                                   : "counselport-updater/0.1.0";
+        EXPECT_EQ(request.user_agent, asker) << request.path;
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Updates, SuccessfulUpdate,

@@ -5,8 +5,8 @@ Serves the files of one folder over TLS on 127.0.0.1, byte for byte with their C
 a path's query is ignored when finding its file, and a missing file answers 404 Not Found.
 /status/CODE answers that status with an empty body. While a file named after the requested one
 with ".hold" appended exists, the request waits, so that a test can decide when a shell gets its
-answer. Every request path (with its query) is appended to the record file as one line, before
-it is answered. Prints the port as the first line of standard output.
+answer. Every request is appended to the record file as one line, before it is answered: its
+path (with its query), a tab, and its User-Agent header. Prints the port as the first line of standard output.
 """
 
 import argparse
@@ -31,7 +31,7 @@ def main():
     class Handler(BaseHTTPRequestHandler):
         def do_GET(self):
             with open(args.record, "a", encoding="utf-8") as record:
-                record.write(self.path + "\n")
+                record.write("%s\t%s\n" % (self.path, self.headers.get("User-Agent", "")))
             path = urllib.parse.urlsplit(self.path).path
             if path.startswith("/status/"):
                 self.answer(int(path[len("/status/"):]), b"")

@@ -107,11 +107,15 @@ std::string ReleaseServer::url(std::string_view path) const {
     return "https://127.0.0.1:" + std::to_string(port_) + std::string(path);
 }
 
-std::vector<std::string> ReleaseServer::requests() const {
-    std::vector<std::string> paths;
+std::vector<ReleaseServer::Request> ReleaseServer::requests() const {
+    std::vector<Request> requests;
     std::istringstream lines(read_file(record_));
-    for (std::string line; std::getline(lines, line);) paths.push_back(line);
-    return paths;
+    for (std::string line; std::getline(lines, line);) {
+        const auto tab = line.find('\t');
+        requests.push_back(
+            {line.substr(0, tab), tab == std::string::npos ? std::string() : line.substr(tab + 1)});
+    }
+    return requests;
 }
 
 void ReleaseServer::hold(const std::string& name) {

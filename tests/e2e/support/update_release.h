@@ -39,8 +39,12 @@ class ReleaseServer {
     std::string url(std::string_view path) const;
     // The certificate bundle a client must trust to reach this server.
     const std::filesystem::path& ca_bundle() const { return ca_bundle_; }
-    // Every request path so far, with its query, in order.
-    std::vector<std::string> requests() const;
+    struct Request {
+        std::string path;  // with its query
+        std::string user_agent;
+    };
+    // Every request so far, in order.
+    std::vector<Request> requests() const;
     // Holds requests for the file `name` until release() of the same name.
     void hold(const std::string& name);
     void release(const std::string& name);
