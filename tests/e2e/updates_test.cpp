@@ -30,8 +30,8 @@ constexpr const char* kFailed = "[counselport_desktop_lib][WARN] desktop update 
 // An update goes through download, signature check and unpacking on a shared, busy machine.
 constexpr std::chrono::seconds kUpdatePatience{240};
 
-// One session with a release server, a signing key, a release 0.1.1 of the test executable
-// and, in its own folder, an installed copy at 0.1.0 whose feed is that server.
+// One session with a release server and a signing key. Tests make release 0.1.1 of the test
+// executable and install 0.1.0 in a folder of its own, with that server as its feed.
 class UpdateTest : public ::testing::Test {
   public:
     UpdateTest()
