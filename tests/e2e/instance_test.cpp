@@ -23,13 +23,6 @@ class InstanceTest : public ShellTest {
         EXPECT_EQ(session.stdout_text(*second), "") << "the second copy logged";
     }
 
-    // The attached inspector takes room from the page, so the page's viewport shows whether
-    // it is open.
-    bool inspector_open() { return page("return window.innerHeight;").get<int>() < 800; }
-    bool inspector_becomes(bool open) {
-        return wait_until([&] { return inspector_open() == open; });
-    }
-
     std::vector<std::string> page_requests() {
         std::vector<std::string> paths;
         for (const auto& entry : session.requests()) {

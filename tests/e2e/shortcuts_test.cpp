@@ -87,23 +87,16 @@ class ShortcutsTest : public ShellTest {
             << "inode/directory=cpt-test-files.desktop\n";
     }
 
-    // Whether a window of the shell titled like the web inspector is on screen.
-    bool inspector_shown() {
-        return !run("xdotool search --onlyvisible --pid " + std::to_string(shell->pid()) +
-                    " --name 'Inspector' 2>/dev/null")
-                    .empty();
-    }
-
     fs::path opened_folders;
 };
 
 TEST_F(ShortcutsTest, WithDiagnosticsOffTheInspectorShortcutTogglesTheInspector) {
     start();
-    ASSERT_FALSE(inspector_shown());
+    ASSERT_FALSE(inspector_open());
     press("ctrl+shift+alt+i");
-    EXPECT_TRUE(wait_until([&] { return inspector_shown(); })) << save_screenshot("opened");
+    EXPECT_TRUE(inspector_becomes(true)) << save_screenshot("opened");
     press("ctrl+shift+alt+i");
-    EXPECT_TRUE(wait_until([&] { return !inspector_shown(); })) << save_screenshot("closed");
+    EXPECT_TRUE(inspector_becomes(false)) << save_screenshot("closed");
 }
 
 TEST_F(ShortcutsTest, TheLogFolderShortcutShowsTheLogFolder) {

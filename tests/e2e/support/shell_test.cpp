@@ -47,6 +47,19 @@ void ShellTest::page_later(const std::string& script) {
     page("setTimeout(() => { " + script + " }, 100);");
 }
 
+bool ShellTest::inspector_open() {
+    for (const std::string& title : viewable_window_titles(shell->pid()))
+        if (title.find("Web Inspector") != std::string::npos) return true;
+    auto window = find_window(shell->pid(), "Counselport");
+    auto size = window ? window_size(*window) : std::nullopt;
+    auto viewport = page("return window.innerHeight;");
+    return size && viewport.is_number_integer() && viewport.get<int>() < size->second;
+}
+
+bool ShellTest::inspector_becomes(bool open) {
+    return wait_until([&] { return inspector_open() == open; });
+}
+
 bool ShellTest::page_is_at(const std::string& url) {
     return wait_until([&] {
         auto answer = session.eval("return location.href;", std::chrono::seconds(5));

@@ -30,6 +30,12 @@ class ShellTest : public ::testing::Test {
     // Runs `script` in the page just after the driver has answered, for scripts that may take
     // the page away.
     void page_later(const std::string& script);
+    // Whether the main web view's inspector is open. With no window manager to place a window
+    // of its own, it docks into the main window and takes room from the page, whose viewport
+    // then falls short of the window; a detached inspector is a window titled "Web Inspector".
+    bool inspector_open();
+    // Waits until the inspector is open or closed as asked.
+    bool inspector_becomes(bool open);
     // Waits until the page's address is `url`.
     bool page_is_at(const std::string& url);
     // Saves a screenshot named after the test to the artifacts folder and gives its path.

@@ -11,9 +11,22 @@ namespace cpt::e2e {
 
 namespace {
 
+// Windows of other clients come and go while a test looks at them: a window gone between
+// listing and reading it is a normal answer ("not found"), not a reason to end the test run,
+// which is what Xlib's default error handler does.
+int ignore_error(::Display*, XErrorEvent*) {
+    return 0;
+}
+
+::Display* open_display() {
+    static const bool tolerant = (XSetErrorHandler(ignore_error), true);
+    (void)tolerant;
+    return XOpenDisplay(nullptr);
+}
+
 class Display {
   public:
-    Display() : display_(XOpenDisplay(nullptr)) {}
+    Display() : display_(open_display()) {}
     ~Display() {
         if (display_) XCloseDisplay(display_);
     }
@@ -47,10 +60,28 @@ std::optional<std::string> window_title(::Display* display, Window window) {
     return title;
 }
 
+// GTK gives every client a hidden, never shown window that stands for the whole application
+// and carries its name as title; it names itself as its own client leader.
+bool is_client_leader(::Display* display, Window window) {
+    Atom leader_atom = XInternAtom(display, "WM_CLIENT_LEADER", True);
+    if (leader_atom == None) return false;
+    Atom type;
+    int format;
+    unsigned long count, remaining;
+    unsigned char* data = nullptr;
+    if (XGetWindowProperty(display, window, leader_atom, 0, 1, False, XA_WINDOW, &type, &format,
+                           &count, &remaining, &data) != Success ||
+        !data)
+        return false;
+    bool leader = count == 1 && *reinterpret_cast<unsigned long*>(data) == window;
+    XFree(data);
+    return leader;
+}
+
 }  // namespace
 
 void hold_display() {
-    static ::Display* held = XOpenDisplay(nullptr);
+    static ::Display* held = open_display();
     (void)held;
 }
 
@@ -66,11 +97,34 @@ std::optional<unsigned long> find_window(pid_t pid, const std::string& title) {
     std::optional<unsigned long> found;
     for (unsigned i = 0; i < count && !found; ++i) {
         if (window_pid(display.get(), children[i]) == pid &&
-            window_title(display.get(), children[i]) == title)
+            window_title(display.get(), children[i]) == title &&
+            !is_client_leader(display.get(), children[i]))
             found = children[i];
     }
     if (children) XFree(children);
     return found;
+}
+
+std::vector<std::string> viewable_window_titles(pid_t pid) {
+    std::vector<std::string> titles;
+    Display display;
+    if (!display.get()) return titles;
+    Window root_return, parent;
+    Window* children = nullptr;
+    unsigned count = 0;
+    if (!XQueryTree(display.get(), DefaultRootWindow(display.get()), &root_return, &parent,
+                    &children, &count))
+        return titles;
+    for (unsigned i = 0; i < count; ++i) {
+        XWindowAttributes attributes;
+        if (window_pid(display.get(), children[i]) != pid ||
+            !XGetWindowAttributes(display.get(), children[i], &attributes) ||
+            attributes.map_state != IsViewable)
+            continue;
+        if (auto title = window_title(display.get(), children[i])) titles.push_back(*title);
+    }
+    if (children) XFree(children);
+    return titles;
 }
 
 bool window_is_viewable(unsigned long window) {

@@ -6,6 +6,7 @@
 #include <optional>
 #include <string>
 #include <utility>
+#include <vector>
 
 namespace cpt::e2e {
 
@@ -16,8 +17,11 @@ namespace cpt::e2e {
 // as no display at all.
 void hold_display();
 
-// The id of the visible or hidden top-level window of `pid` titled `title`, if any.
+// The id of the visible or hidden top-level window of `pid` titled `title`, if any; the hidden
+// window that stands for the application as a whole does not count.
 std::optional<unsigned long> find_window(pid_t pid, const std::string& title);
+// Titles of the top-level windows of `pid` that are on screen.
+std::vector<std::string> viewable_window_titles(pid_t pid);
 bool window_is_viewable(unsigned long window);
 // Width and height of the window's contents.
 std::optional<std::pair<int, int>> window_size(unsigned long window);
