@@ -4,15 +4,32 @@ namespace cpt::platform::gtk {
 
 // Requests and answers cross between the two worlds as DOM events on the frame's document
 // whose detail is a JSON string: strings cross worlds unchanged, objects do not.
+//
+// WebKit runs the document-start scripts of different worlds in no fixed order, so either side
+// may come first. The relay announces itself when it starts and whenever the page side says
+// hello; the page side holds its calls back until it has heard the relay once. Calls that a
+// page makes in its first script (the notification interface asks for its permission at once)
+// are thus never lost.
 std::string page_bridge_script() {
     return R"JS((() => {
   if (window.counselport && typeof window.counselport.invoke === 'function') return;
   // Taken before any page script runs: a page that replaces these later still gets its calls
   // through.
   const { stringify, parse } = JSON;
+  const BridgeEvent = CustomEvent;
+  const dispatch = EventTarget.prototype.dispatchEvent;
+  const frameDocument = document;
+  const send = (name, detail) => dispatch.call(frameDocument, new BridgeEvent(name, { detail }));
   const pending = new Map();
+  const held = [];
+  let relayListens = false;
   let nextId = 1;
-  document.addEventListener('cpt-bridge-answer', (event) => {
+  frameDocument.addEventListener('cpt-bridge-ready', () => {
+    if (relayListens) return;
+    relayListens = true;
+    for (const request of held.splice(0)) send('cpt-bridge-call', request);
+  });
+  frameDocument.addEventListener('cpt-bridge-answer', (event) => {
     if (typeof event.detail !== 'string') return;
     let message;
     try { message = parse(event.detail); } catch (_) { return; }
@@ -38,12 +55,13 @@ std::string page_bridge_script() {
     }
     pending.set(id, { resolve, reject });
     const request = stringify({ id, command: String(command), args: argsText });
-    document.dispatchEvent(new CustomEvent('cpt-bridge-call', { detail: request }));
+    if (relayListens) send('cpt-bridge-call', request); else held.push(request);
   });
   Object.defineProperty(window, 'counselport', {
     value: Object.freeze({ invoke }),
     enumerable: false, configurable: false, writable: false,
   });
+  send('cpt-bridge-hello', null);
 })();)JS";
 }
 
@@ -57,6 +75,7 @@ std::string relay_script() {
       detail: JSON.stringify({ id, answer: text }),
     }));
   };
+  const announce = () => document.dispatchEvent(new CustomEvent('cpt-bridge-ready'));
   document.addEventListener('cpt-bridge-call', (event) => {
     if (typeof event.detail !== 'string') return;
     let request;
@@ -71,6 +90,8 @@ std::string relay_script() {
       (text) => answer(request.id, String(text)),
       (error) => answer(request.id, JSON.stringify({ ok: false, error: String(error) })));
   });
+  document.addEventListener('cpt-bridge-hello', announce);
+  announce();
 })();)JS";
 }
 

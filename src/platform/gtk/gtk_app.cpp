@@ -104,6 +104,9 @@ void GtkApp::deliver_hand_overs() {
 }
 
 Result<int> GtkApp::run(AppDescription description, RunEventHandler on_run_event) {
+    // The desktop shows this name for the application (notifications, window lists); without it
+    // GLib falls back to the executable's file name.
+    if (!description.product_name.empty()) g_set_application_name(description.product_name.c_str());
     if (!gtk_init_check(nullptr, nullptr)) return fail("cannot open the display");
     description_ = std::move(description);
     on_run_event_ = std::move(on_run_event);

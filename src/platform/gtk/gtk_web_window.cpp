@@ -73,7 +73,8 @@ Result<void> GtkWebWindow::build() {
 }
 
 void GtkWebWindow::install_user_content(WebKitUserContentManager* manager) {
-    // The relay goes first so that it listens before any page script can call.
+    // The bridge's two halves find each other whatever order they run in; the page scripts
+    // follow the page half in its world, so they can call at once.
     add_script(manager, relay_script(), kBridgeWorld);
     add_script(manager, page_bridge_script(), nullptr);
     for (const std::string& script : wiring_.page_scripts) add_script(manager, script, nullptr);
