@@ -1,3 +1,5 @@
 #include "lib.h"
 
-int main() { cpt::run(); }
+int main() {
+    cpt::run();
+}

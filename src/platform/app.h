@@ -16,7 +16,7 @@ namespace cpt::platform {
 // Window, tray and listener work happens on the main thread; exit(), restart() and
 // run_on_main_thread() may be called from any thread.
 class App {
-public:
+  public:
     virtual ~App() = default;
 
     virtual std::shared_ptr<Window> get_window(std::string_view label) = 0;

@@ -42,7 +42,7 @@ using AssetHandler = std::function<AssetResponse(const std::string& path)>;
 
 // What the shell hands to the platform before the event loop runs.
 struct AppDescription {
-    std::string identifier;                 // also the single-instance rendezvous name
+    std::string identifier;  // also the single-instance rendezvous name
     std::string product_name;
     std::vector<std::string> deep_link_schemes;
     std::vector<std::string> page_scripts;  // injected into every page and frame
@@ -59,7 +59,7 @@ enum class InstanceRole { Primary, HandedOver, Independent };
 
 // The desktop web-view shell: registers services, then builds and runs the application.
 class Builder {
-public:
+  public:
     virtual ~Builder() = default;
 
     // Records a service; the platform starts it with the application. Fails when the service
@@ -77,7 +77,6 @@ public:
 
     // Builds the application and runs its event loop; returns the exit code.
     virtual Result<int> run(AppDescription description, RunEventHandler on_run_event) = 0;
-
 };
 
 }  // namespace cpt::platform

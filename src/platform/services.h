@@ -12,7 +12,7 @@ namespace cpt::platform {
 
 // Opens URLs and folders with the system's default handler, without waiting for it.
 class Opener {
-public:
+  public:
     virtual ~Opener() = default;
     virtual Result<void> open_url(const std::string& url) = 0;
     virtual Result<void> open_path(const std::string& path) = 0;
@@ -39,14 +39,14 @@ struct TrayOptions {
 };
 
 class TrayIcon {
-public:
+  public:
     virtual ~TrayIcon() = default;
     // Replaces the whole menu; on failure the previous menu stays.
     virtual Result<void> set_menu(const std::vector<MenuItem>& menu) = 0;
 };
 
 class TrayService {
-public:
+  public:
     virtual ~TrayService() = default;
     virtual Result<std::shared_ptr<TrayIcon>> create(TrayOptions options) = 0;
 };
@@ -59,7 +59,7 @@ struct Notification {
 };
 
 class Notifier {
-public:
+  public:
     virtual ~Notifier() = default;
     // Posts in the background; delivery failures are not reported.
     virtual void notify(Notification notification) = 0;
@@ -75,14 +75,14 @@ struct Shortcut {
 enum class ShortcutState { Pressed, Released };
 
 class ShortcutService {
-public:
+  public:
     virtual ~ShortcutService() = default;
     virtual Result<void> register_shortcut(const Shortcut& shortcut,
                                            std::function<void(ShortcutState)> handler) = 0;
 };
 
 class DeepLinkService {
-public:
+  public:
     virtual ~DeepLinkService() = default;
     // The URLs of the last delivery, or nothing before the first one.
     virtual std::optional<std::vector<std::string>> current() = 0;

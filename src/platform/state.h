@@ -11,13 +11,13 @@ namespace cpt::platform {
 
 // Shared values kept for the life of the process, one per type.
 class StateRegistry {
-public:
+  public:
     template <typename T>
     Result<void> manage(std::shared_ptr<T> value) {
         std::lock_guard lock(mutex_);
         auto [it, inserted] = values_.emplace(std::type_index(typeid(T)), std::move(value));
-        if (!inserted) return fail(std::string("state of this type is already managed: ") +
-                                   typeid(T).name());
+        if (!inserted)
+            return fail(std::string("state of this type is already managed: ") + typeid(T).name());
         return success();
     }
 
@@ -29,7 +29,7 @@ public:
         return std::static_pointer_cast<T>(it->second);
     }
 
-private:
+  private:
     mutable std::mutex mutex_;
     std::unordered_map<std::type_index, std::shared_ptr<void>> values_;
 };

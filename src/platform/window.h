@@ -25,7 +25,7 @@ struct WindowOptions {
 
 // A native window holding one web view. Methods must be called on the main thread.
 class Window {
-public:
+  public:
     virtual ~Window() = default;
     virtual const std::string& label() const = 0;
     virtual Result<void> show() = 0;

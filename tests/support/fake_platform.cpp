@@ -113,8 +113,7 @@ std::shared_ptr<platform::Window> FakeApp::get_window(std::string_view label) {
     return it->second;
 }
 
-Result<std::shared_ptr<platform::Window>> FakeApp::create_window(
-    platform::WindowOptions options) {
+Result<std::shared_ptr<platform::Window>> FakeApp::create_window(platform::WindowOptions options) {
     created_windows.push_back(options);
     if (fail_create_window) return fail(*fail_create_window);
     auto window = std::make_shared<FakeWindow>(std::move(options));
@@ -140,7 +139,9 @@ std::shared_ptr<FakeWindow> FakeApp::add_window(const std::string& label) {
     return window;
 }
 
-void FakeApp::remove_window(const std::string& label) { windows.erase(label); }
+void FakeApp::remove_window(const std::string& label) {
+    windows.erase(label);
+}
 
 void FakeApp::emit(const std::string& event, const std::string& payload) {
     auto [first, last] = listeners.equal_range(event);
@@ -154,9 +155,9 @@ Result<void> FakeBuilder::add_service(platform::Service service) {
     return success();
 }
 
-platform::InstanceRole FakeBuilder::claim_single_instance(
-    const std::string&, const std::vector<std::string>& args,
-    platform::SecondInstanceHandler handler) {
+platform::InstanceRole FakeBuilder::claim_single_instance(const std::string&,
+                                                          const std::vector<std::string>& args,
+                                                          platform::SecondInstanceHandler handler) {
     claimed_args = args;
     second_instance_handler = std::move(handler);
     return role;

@@ -15,7 +15,7 @@
 namespace cpt::testing {
 
 class FakeWindow : public platform::Window {
-public:
+  public:
     explicit FakeWindow(platform::WindowOptions options);
 
     const std::string& label() const override { return options.label; }
@@ -42,7 +42,7 @@ public:
 };
 
 class FakeOpener : public platform::Opener {
-public:
+  public:
     Result<void> open_url(const std::string& url) override;
     Result<void> open_path(const std::string& path) override;
     std::vector<std::string> urls;
@@ -51,7 +51,7 @@ public:
 };
 
 class FakeTrayIcon : public platform::TrayIcon {
-public:
+  public:
     Result<void> set_menu(const std::vector<platform::MenuItem>& menu) override;
     std::vector<platform::MenuItem> menu;
     int set_menu_calls = 0;
@@ -59,7 +59,7 @@ public:
 };
 
 class FakeTrayService : public platform::TrayService {
-public:
+  public:
     Result<std::shared_ptr<platform::TrayIcon>> create(platform::TrayOptions options) override;
     std::optional<platform::TrayOptions> options;  // of the icon created
     std::shared_ptr<FakeTrayIcon> icon;
@@ -67,32 +67,32 @@ public:
 };
 
 class FakeNotifier : public platform::Notifier {
-public:
+  public:
     void notify(platform::Notification notification) override;
     std::vector<platform::Notification> shown;
 };
 
 class FakeShortcutService : public platform::ShortcutService {
-public:
+  public:
     Result<void> register_shortcut(const platform::Shortcut& shortcut,
                                    std::function<void(platform::ShortcutState)> handler) override;
     // Delivers a key event to the shortcut registered for `code`.
     void deliver(const std::string& code, platform::ShortcutState state);
 
     std::vector<platform::Shortcut> registered;
-    std::vector<std::string> attempted;  // codes, in order, refused ones included
+    std::vector<std::string> attempted;         // codes, in order, refused ones included
     std::map<std::string, std::string> refuse;  // code -> refusal message
     std::map<std::string, std::function<void(platform::ShortcutState)>> handlers;
 };
 
 class FakeDeepLinkService : public platform::DeepLinkService {
-public:
+  public:
     std::optional<std::vector<std::string>> current() override { return urls; }
     std::optional<std::vector<std::string>> urls;
 };
 
 class FakeApp : public platform::App {
-public:
+  public:
     std::shared_ptr<platform::Window> get_window(std::string_view label) override;
     Result<std::shared_ptr<platform::Window>> create_window(
         platform::WindowOptions options) override;
@@ -127,14 +127,14 @@ public:
     FakeShortcutService shortcuts_;
     FakeDeepLinkService deep_links_;
 
-private:
+  private:
     platform::StateRegistry state_;
 };
 
 // Records the launch sequence's registrations; run() executes the set-up hook against a FakeApp
 // and then delivers the run events queued in `events`.
 class FakeBuilder : public platform::Builder {
-public:
+  public:
     Result<void> add_service(platform::Service service) override;
     platform::InstanceRole claim_single_instance(const std::string& identifier,
                                                  const std::vector<std::string>& args,
