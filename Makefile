@@ -36,13 +36,13 @@ build: deps
 run: build
 	tools/demo/run-demo.sh $(BUILD)/counselport-desktop
 
-# Every test: unit and end-to-end tests of the normal build, the core's unit tests under
-# AddressSanitizer and UndefinedBehaviorSanitizer, and a bounded fuzzing run.
+# Every test: a bounded fuzzing run, the core's unit tests under AddressSanitizer and
+# UndefinedBehaviorSanitizer, then the unit and end-to-end tests of the normal build.
 test: build
-	tests/with-desktop.sh ctest --test-dir $(BUILD) --output-on-failure -j2
-	@echo "URL conformance:"; grep -h '\[conformance\]' $(BUILD)/Testing/Temporary/LastTest.log || true
-	$(MAKE) unit-asan
 	$(MAKE) fuzz
+	$(MAKE) unit-asan
+	@echo "URL conformance:"; $(BUILD)/tests/web_tests --gtest_filter='*onformance*' | grep '\[conformance\]'
+	tests/with-desktop.sh ctest --test-dir $(BUILD) --output-on-failure -j2
 
 unit-asan: deps
 	cmake -S . -B $(ASAN_BUILD) $(GENERATOR) -DCMAKE_BUILD_TYPE=Debug -DCPT_CORE_ONLY=ON -DCPT_SANITIZE=ON
