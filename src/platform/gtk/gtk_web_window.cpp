@@ -99,9 +99,6 @@ Result<void> GtkWebWindow::hide() {
 
 Result<void> GtkWebWindow::set_focus() {
     if (auto alive = require_alive(); !alive) return alive;
-    // Presenting a window that already holds the focus only costs the display server a raise
-    // and a focus request that change nothing; the page asks for focus often.
-    if (gtk_window_is_active(GTK_WINDOW(window_))) return success();
     gtk_window_present(GTK_WINDOW(window_));
     return success();
 }
