@@ -5,30 +5,14 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
-#include <fstream>
-#include <iterator>
 
 #include "platform/gtk/gtk_app.h"
 #include "platform/gtk/single_instance.h"
+#include "startup/process_arguments.h"
 
 namespace cpt::platform::gtk {
 
 namespace {
-
-// The arguments this process was started with, as a restart must repeat them.
-std::vector<std::string> process_arguments() {
-    std::ifstream file("/proc/self/cmdline", std::ios::binary);
-    std::string text((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
-    std::vector<std::string> args;
-    std::size_t start = 0;
-    while (start < text.size()) {
-        std::size_t end = text.find('\0', start);
-        if (end == std::string::npos) end = text.size();
-        args.push_back(text.substr(start, end - start));
-        start = end + 1;
-    }
-    return args;
-}
 
 class GtkBuilder : public Builder {
   public:
@@ -73,7 +57,8 @@ class GtkBuilder : public Builder {
     GtkApp app_;
     SingleInstance instance_;
     std::vector<Service> services_;
-    std::vector<std::string> arguments_ = process_arguments();
+    // The arguments this process was started with, as a restart must repeat them.
+    std::vector<std::string> arguments_ = startup::process_arguments();
 };
 
 }  // namespace
