@@ -4,12 +4,11 @@
 
 #include <algorithm>
 #include <cctype>
-#include <cstdlib>
 #include <memory>
-#include <mutex>
 #include <new>
 
 #include "updates/download_response.h"
+#include "updates/http_client.h"
 #include "updates/minisign_check.h"
 
 namespace cpt::updates {
@@ -123,17 +122,12 @@ Result<std::unique_ptr<curl_slist, CurlListDeleter>> header_list(const HttpHeade
     return list;
 }
 
-void initialise_curl_once() {
-    static std::once_flag once;
-    std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
-}
-
 }  // namespace
 
 Result<std::vector<unsigned char>> fetch_package(std::string_view url, const HttpHeaders& headers,
                                                  const DownloadProgress& progress,
                                                  const DownloadSettings& settings) {
-    initialise_curl_once();
+    initialise_http_client();
     auto request_headers = header_list(headers);
     if (!request_headers) return fail(request_headers.error());
     std::unique_ptr<CURL, CurlHandleDeleter> handle(curl_easy_init());
@@ -148,11 +142,7 @@ Result<std::vector<unsigned char>> fetch_package(std::string_view url, const Htt
     curl_easy_setopt(h, CURLOPT_URL, url_text.c_str());
     curl_easy_setopt(h, CURLOPT_HTTPHEADER, request_headers->get());
     curl_easy_setopt(h, CURLOPT_USERAGENT, settings.user_agent.c_str());
-    curl_easy_setopt(h, CURLOPT_PROTOCOLS_STR, "http,https");
-    curl_easy_setopt(h, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
-    curl_easy_setopt(h, CURLOPT_FOLLOWLOCATION, 1L);
-    curl_easy_setopt(h, CURLOPT_MAXREDIRS, 10L);
-    curl_easy_setopt(h, CURLOPT_NOSIGNAL, 1L);
+    apply_common_transfer_options(h);
     curl_easy_setopt(h, CURLOPT_LOW_SPEED_LIMIT, 1L);
     curl_easy_setopt(h, CURLOPT_LOW_SPEED_TIME, static_cast<long>(settings.stall_limit.count()));
     if (settings.timeout) {
@@ -162,15 +152,6 @@ Result<std::vector<unsigned char>> fetch_package(std::string_view url, const Htt
     curl_easy_setopt(h, CURLOPT_ERRORBUFFER, error_text);
     curl_easy_setopt(h, CURLOPT_WRITEFUNCTION, receive_chunk);
     curl_easy_setopt(h, CURLOPT_WRITEDATA, &transfer);
-    // Certificates are always verified; a test or a managed machine names its own trust store
-    // the way other TLS clients read it.
-    if (const char* ca_file = std::getenv("SSL_CERT_FILE"); ca_file && *ca_file) {
-        curl_easy_setopt(h, CURLOPT_CAINFO, ca_file);
-    }
-    if (const char* ca_dir = std::getenv("SSL_CERT_DIR"); ca_dir && *ca_dir) {
-        curl_easy_setopt(h, CURLOPT_CAPATH, ca_dir);
-    }
-
     const CURLcode outcome = curl_easy_perform(h);
     const long status = response_status(h);
     if (transfer.refused_status || (outcome == CURLE_OK && !is_success(status))) {

@@ -21,11 +21,6 @@ bool is_field_value_char(unsigned char c) {
     return c == '\t' || (c >= 0x20 && c != 0x7f);
 }
 
-void initialise_curl_once() {
-    static std::once_flag once;
-    std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
-}
-
 const char* trusted_bundle_from_environment() {
     for (const char* variable : {"CURL_CA_BUNDLE", "SSL_CERT_FILE"}) {
         const char* path = std::getenv(variable);
@@ -46,7 +41,33 @@ struct HeaderListDeleter {
     void operator()(curl_slist* list) const { curl_slist_free_all(list); }
 };
 
+const char* environment_value(const char* variable) {
+    const char* value = std::getenv(variable);
+    return value != nullptr && *value != '\0' ? value : nullptr;
+}
+
 }  // namespace
+
+void initialise_http_client() {
+    static std::once_flag once;
+    std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
+}
+
+void apply_common_transfer_options(CURL* handle) {
+    curl_easy_setopt(handle, CURLOPT_NOSIGNAL, 1L);
+    curl_easy_setopt(handle, CURLOPT_PROTOCOLS_STR, "http,https");
+    curl_easy_setopt(handle, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
+    curl_easy_setopt(handle, CURLOPT_FOLLOWLOCATION, 1L);
+    curl_easy_setopt(handle, CURLOPT_MAXREDIRS, 10L);
+    curl_easy_setopt(handle, CURLOPT_SSL_VERIFYPEER, 1L);
+    curl_easy_setopt(handle, CURLOPT_SSL_VERIFYHOST, 2L);
+    if (const char* bundle = trusted_bundle_from_environment()) {
+        curl_easy_setopt(handle, CURLOPT_CAINFO, bundle);
+    }
+    if (const char* folder = environment_value("SSL_CERT_DIR")) {
+        curl_easy_setopt(handle, CURLOPT_CAPATH, folder);
+    }
+}
 
 Result<void> validate_header(const HttpHeader& header) {
     if (header.name.empty() || !std::all_of(header.name.begin(), header.name.end(), [](char c) {
@@ -72,7 +93,7 @@ Result<HttpResponse> http_get(const HttpRequest& request) {
         header_list.reset(extended);
     }
 
-    initialise_curl_once();
+    initialise_http_client();
     std::unique_ptr<CURL, CurlDeleter> curl(curl_easy_init());
     if (!curl) return fail("could not start an HTTP request");
     CURL* handle = curl.get();
@@ -81,17 +102,8 @@ Result<HttpResponse> http_get(const HttpRequest& request) {
     char error_text[CURL_ERROR_SIZE] = {};
     curl_easy_setopt(handle, CURLOPT_URL, request.url.c_str());
     curl_easy_setopt(handle, CURLOPT_HTTPGET, 1L);
-    curl_easy_setopt(handle, CURLOPT_NOSIGNAL, 1L);
     curl_easy_setopt(handle, CURLOPT_ERRORBUFFER, error_text);
-    curl_easy_setopt(handle, CURLOPT_PROTOCOLS_STR, "http,https");
-    curl_easy_setopt(handle, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
-    curl_easy_setopt(handle, CURLOPT_FOLLOWLOCATION, 1L);
-    curl_easy_setopt(handle, CURLOPT_MAXREDIRS, 10L);
-    curl_easy_setopt(handle, CURLOPT_SSL_VERIFYPEER, 1L);
-    curl_easy_setopt(handle, CURLOPT_SSL_VERIFYHOST, 2L);
-    if (const char* bundle = trusted_bundle_from_environment()) {
-        curl_easy_setopt(handle, CURLOPT_CAINFO, bundle);
-    }
+    apply_common_transfer_options(handle);
     curl_easy_setopt(handle, CURLOPT_USERAGENT, request.user_agent.c_str());
     curl_easy_setopt(handle, CURLOPT_HTTPHEADER, header_list.get());
     if (request.timeout) {

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <curl/curl.h>
+
 #include <chrono>
 #include <optional>
 #include <string>
@@ -31,10 +33,17 @@ struct HttpResponse {
 // with a message instead of corrupting it.
 Result<void> validate_header(const HttpHeader& header);
 
+// Once per process, before the first transfer.
+void initialise_http_client();
+
+// What every transfer of the update service shares: http and https only, redirects followed,
+// no signals, and certificates and host names verified against libcurl's built-in roots unless
+// the environment names others (CURL_CA_BUNDLE or SSL_CERT_FILE, in that order, and
+// SSL_CERT_DIR), as the curl tool and OpenSSL do.
+void apply_common_transfer_options(CURL* handle);
+
 // One GET request, following redirects; the body is collected in memory. Certificates and host
-// names are always verified. The trusted roots are libcurl's built-in bundle unless the
-// environment names another through CURL_CA_BUNDLE or SSL_CERT_FILE (in that order), as the curl
-// tool and OpenSSL do.
+// names are always verified (apply_common_transfer_options).
 Result<HttpResponse> http_get(const HttpRequest& request);
 
 }  // namespace cpt::updates
