@@ -19,7 +19,8 @@
 #include <sstream>
 #include <string>
 
-#include "platform/gtk/bridge_scripts.h"
+#include "platform/page_bridge_script.h"
+#include "platform/webkit/relay_script.h"
 
 namespace {
 
@@ -106,7 +107,8 @@ WebKitUserContentManager* make_content(Mode mode) {
                        kFloorWorld, WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_END);
             break;
         case Mode::Transport: {
-            using namespace cpt::platform::gtk;
+            using namespace cpt::platform;
+            using webkit::relay_script;
             webkit_user_content_manager_register_script_message_handler_with_reply(
                 content, kBridgeChannel, kBridgeWorld);
             std::string signal =

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -40,6 +41,14 @@ using SecondInstanceHandler =
 using CommandHandler = std::function<CommandOutcome(App&, const Invocation&)>;
 using AssetHandler = std::function<AssetResponse(const std::string& path)>;
 
+// Where the web engine keeps what must outlive a run (cookies, storage, databases) and what may
+// be thrown away (the HTTP cache). Both folders belong to the shell alone; each engine keeps
+// its own subfolder.
+struct EngineFolders {
+    std::filesystem::path data;
+    std::filesystem::path cache;
+};
+
 // What the shell hands to the platform before the event loop runs.
 struct AppDescription {
     std::string identifier;  // also the single-instance rendezvous name
@@ -47,6 +56,7 @@ struct AppDescription {
     std::vector<std::string> deep_link_schemes;
     std::vector<std::string> page_scripts;  // injected into every page and frame
     AssetHandler assets;                    // serves the app-local origin
+    EngineFolders engine_folders;
     CommandHandler commands;
     SetupHook setup;
 };

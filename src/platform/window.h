@@ -10,6 +10,20 @@ namespace cpt::platform {
 // Answer of the navigation handler for one navigation the web view asks about.
 enum class NavigationDecision { Allow, Refuse };
 
+// What a page asks the engine for access to.
+enum class PermissionKind { Microphone, Camera, ScreenShare, Other };
+
+// Answer of the permission handler. Screen sharing is never granted outright: the engine's own
+// picker lets the user choose what to share, or nothing.
+enum class PermissionDecision { Grant, AskWithPicker, Deny };
+
+struct PermissionRequest {
+    PermissionKind kind = PermissionKind::Other;
+    // Serialised origins, as the engine reports them ("null" for opaque origins).
+    std::string frame_origin;  // the frame that asked
+    std::string top_origin;    // the top frame of the same page
+};
+
 struct WindowOptions {
     std::string label;
     std::string url;  // start page, loaded as a remote page
@@ -21,6 +35,8 @@ struct WindowOptions {
     int min_height = 0;
     // Asked for every navigation of the web view, frames included, downloads excepted.
     std::function<NavigationDecision(const std::string& target_url)> on_navigation;
+    // Asked for every permission request of the web view; nothing is granted without it.
+    std::function<PermissionDecision(const PermissionRequest& request)> on_permission;
 };
 
 // A native window holding one web view. Methods must be called on the main thread.

@@ -7,6 +7,7 @@
 #include "links/second_instance.h"
 #include "startup/app_state.h"
 #include "startup/bundle_config.h"
+#include "startup/data_folders.h"
 #include "startup/offline_page.h"
 #include "startup/settings.h"
 #include "startup/setup_step.h"
@@ -68,6 +69,9 @@ int launch(platform::Builder& builder, const LaunchInputs& inputs) {
     description.deep_link_schemes = config.deep_link_schemes;
     description.page_scripts = bridge::core_page_scripts();
     description.assets = &serve_offline_page;
+    auto folders = engine_folders(config.identifier, inputs.env);
+    if (!folders) return fatal(inputs.standard_error, folders.error());
+    description.engine_folders = std::move(*folders);
     description.commands = &bridge::dispatch_command;
     description.setup = [context = SetupContext{app_url->parsed, app_url->text, diagnostics,
                                                 inputs.check_for_updates}](platform::App& app) {

@@ -1,37 +1,11 @@
 #include "startup/log_folder.h"
 
-#include <pwd.h>
-#include <unistd.h>
-
 #include <system_error>
-#include <vector>
 
 #include "startup/bundle_config.h"
 #include "startup/unicode_text.h"
 
 namespace cpt::logging {
-
-namespace {
-
-std::optional<std::string> home_from_account_database() {
-    long suggested = sysconf(_SC_GETPW_R_SIZE_MAX);
-    std::vector<char> buffer(suggested > 0 ? static_cast<std::size_t>(suggested) : 16384);
-    passwd entry{};
-    passwd* found = nullptr;
-    if (getpwuid_r(getuid(), &entry, buffer.data(), buffer.size(), &found) != 0 || !found ||
-        !found->pw_dir || *found->pw_dir == '\0')
-        return std::nullopt;
-    return std::string(found->pw_dir);
-}
-
-constexpr TargetOs kThisOs =
-#ifdef __APPLE__
-    TargetOs::MacOs;
-#else
-    TargetOs::Linux;
-#endif
-
-}  // namespace
 
 Result<std::filesystem::path> log_folder_for(TargetOs os, const std::optional<std::string>& home,
                                              const std::optional<std::string>& xdg_state_home) {
@@ -46,9 +20,7 @@ Result<std::filesystem::path> log_folder_for(TargetOs os, const std::optional<st
 }
 
 Result<std::filesystem::path> log_folder(const startup::EnvLookup& env) {
-    std::optional<std::string> home = env("HOME");
-    if (!home || home->empty()) home = home_from_account_database();
-    return log_folder_for(kThisOs, home, env("XDG_STATE_HOME"));
+    return log_folder_for(kThisOs, startup::home_folder(env), env("XDG_STATE_HOME"));
 }
 
 Result<void> create_log_folder(const std::filesystem::path& folder) {

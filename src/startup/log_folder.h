@@ -12,6 +12,13 @@ namespace cpt::logging {
 
 enum class TargetOs { MacOs, Linux };
 
+inline constexpr TargetOs kThisOs =
+#ifdef __APPLE__
+    TargetOs::MacOs;
+#else
+    TargetOs::Linux;
+#endif
+
 // Name of the log file inside the log folder.
 inline constexpr std::string_view kLogFileName = "counselport-desktop.log";
 

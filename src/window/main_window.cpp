@@ -2,6 +2,7 @@
 
 #include "startup/app_state.h"
 #include "startup/settings.h"
+#include "window/permission_policy.h"
 
 namespace cpt::window {
 
@@ -25,6 +26,9 @@ platform::WindowOptions main_window_options(platform::App& app, const web::Url& 
         // The browser is the user's; a failure to start it leaves nothing for the shell to do.
         static_cast<void>(app.opener().open_url(target_url));
         return platform::NavigationDecision::Refuse;
+    };
+    options.on_permission = [app_url](const platform::PermissionRequest& request) {
+        return permission_policy(app_url, request);
     };
     return options;
 }

@@ -6,7 +6,7 @@
 
 #include <csignal>
 
-#include "platform/gtk/app_scheme.h"
+#include "platform/gtk/engine_start.h"
 
 namespace cpt::platform::gtk {
 
@@ -47,7 +47,7 @@ Result<std::shared_ptr<Window>> GtkApp::create_window(WindowOptions options) {
     if (windows_.contains(options.label))
         return fail("a window labelled " + options.label + " already exists");
     std::string label = options.label;
-    GtkWebWindow::Wiring wiring{
+    WindowWiring wiring{
         .page_scripts = description_.page_scripts,
         .on_call = [this](const Invocation& call) -> CommandOutcome {
             if (!description_.commands) return CommandNotHandled{};
@@ -55,10 +55,10 @@ Result<std::shared_ptr<Window>> GtkApp::create_window(WindowOptions options) {
         },
         .on_destroyed = [this](const std::string& label) { window_destroyed(label); },
     };
-    auto window = GtkWebWindow::create(std::move(options), std::move(wiring));
+    auto window = engine_->create_window(std::move(options), std::move(wiring));
     if (!window) return fail(window.error());
     windows_.emplace(label, *window);
-    return std::shared_ptr<Window>(*window);
+    return *window;
 }
 
 void GtkApp::listen(const std::string& event,
@@ -110,7 +110,10 @@ Result<int> GtkApp::run(AppDescription description, RunEventHandler on_run_event
     if (!gtk_init_check(nullptr, nullptr)) return fail("cannot open the display");
     description_ = std::move(description);
     on_run_event_ = std::move(on_run_event);
-    if (description_.assets) register_app_scheme(description_.assets);
+    auto engine = start_engine(description_.engine_folders);
+    if (!engine) return fail(engine.error());
+    engine_ = std::move(*engine);
+    if (description_.assets) engine_->serve_app_local(description_.assets);
 
     loop_ = g_main_loop_new(nullptr, FALSE);
     g_unix_signal_add(
@@ -173,7 +176,7 @@ void GtkApp::window_destroyed(const std::string& label) {
     if (it == windows_.end()) return;
     // The registry may hold the last reference; keep the window alive until its own
     // destroy handler has returned.
-    std::shared_ptr<GtkWebWindow> closing = std::move(it->second);
+    std::shared_ptr<Window> closing = std::move(it->second);
     windows_.erase(it);
     run_on_main_thread([closing] {});
     if (windows_.empty()) request_exit(std::nullopt);

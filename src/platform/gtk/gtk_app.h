@@ -14,10 +14,10 @@
 #include "platform/builder.h"
 #include "platform/gtk/freedesktop_notifier.h"
 #include "platform/gtk/gio_opener.h"
-#include "platform/gtk/gtk_web_window.h"
 #include "platform/gtk/sni_tray.h"
 #include "platform/gtk/start_deep_links.h"
 #include "platform/gtk/x11_shortcuts.h"
+#include "platform/web_engine.h"
 
 namespace cpt::platform::gtk {
 
@@ -71,7 +71,8 @@ class GtkApp : public App {
 
     AppDescription description_;
     RunEventHandler on_run_event_;
-    std::map<std::string, std::shared_ptr<GtkWebWindow>, std::less<>> windows_;
+    std::unique_ptr<WebEngine> engine_;
+    std::map<std::string, std::shared_ptr<Window>, std::less<>> windows_;
     std::multimap<std::string, std::function<void(const std::string&)>> listeners_;
 
     SecondInstanceHandler second_instance_;

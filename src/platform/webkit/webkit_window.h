@@ -8,27 +8,19 @@
 #include <string>
 #include <vector>
 
-#include "platform/bridge.h"
+#include "platform/web_engine.h"
 #include "platform/window.h"
 
-namespace cpt::platform::gtk {
+namespace cpt::platform::webkit {
 
 // A top-level window holding one web view, with the page bridge and the page scripts in every
 // frame it loads.
-class GtkWebWindow : public Window {
+class WebKitWindow : public Window {
   public:
-    // Answers one page call of this window's web view; the labels are already filled in.
-    using CallHandler = std::function<CommandOutcome(const Invocation&)>;
-
-    struct Wiring {
-        std::vector<std::string> page_scripts;
-        CallHandler on_call;
-        // Told once, after the native window is gone; the window is dead from then on.
-        std::function<void(const std::string& label)> on_destroyed;
-    };
-
-    static Result<std::shared_ptr<GtkWebWindow>> create(WindowOptions options, Wiring wiring);
-    ~GtkWebWindow() override;
+    static Result<std::shared_ptr<WebKitWindow>> create(WebKitWebContext* context,
+                                                        WindowOptions options,
+                                                        WindowWiring wiring);
+    ~WebKitWindow() override;
 
     const std::string& label() const override { return options_.label; }
     Result<void> show() override;
@@ -41,8 +33,8 @@ class GtkWebWindow : public Window {
     void close_devtools() override;
 
   private:
-    GtkWebWindow(WindowOptions options, Wiring wiring);
-    Result<void> build();
+    WebKitWindow(WindowOptions options, WindowWiring wiring);
+    Result<void> build(WebKitWebContext* context);
     Result<void> require_alive() const;
     void install_user_content(WebKitUserContentManager* manager);
 
@@ -50,15 +42,17 @@ class GtkWebWindow : public Window {
                                      WebKitPolicyDecisionType type, gpointer self);
     static gboolean on_bridge_message(WebKitUserContentManager*, JSCValue* value,
                                       WebKitScriptMessageReply* reply, gpointer self);
+    static gboolean on_permission_request(WebKitWebView*, WebKitPermissionRequest* request,
+                                          gpointer self);
     static void on_inspector_closed(WebKitWebInspector*, gpointer self);
     static void on_window_destroyed(GtkWidget*, gpointer self);
 
     WindowOptions options_;
-    Wiring wiring_;
+    WindowWiring wiring_;
     GtkWidget* window_ = nullptr;
     WebKitWebView* view_ = nullptr;
     WebKitUserContentManager* content_ = nullptr;
     bool devtools_open_ = false;
 };
 
-}  // namespace cpt::platform::gtk
+}  // namespace cpt::platform::webkit

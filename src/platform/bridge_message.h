@@ -6,7 +6,7 @@
 #include "platform/bridge.h"
 #include "result.h"
 
-namespace cpt::platform::gtk {
+namespace cpt::platform {
 
 // Reads one message of the relay: the command, the argument JSON text as sent (absent for a
 // raw-bytes payload) with its parsed value, and the calling frame's address. The window and
@@ -19,4 +19,4 @@ Result<Invocation> parse_bridge_message(std::string_view text);
 std::string bridge_answer(const std::string& command, const CommandOutcome& outcome);
 std::string bridge_error_answer(const std::string& message);
 
-}  // namespace cpt::platform::gtk
+}  // namespace cpt::platform

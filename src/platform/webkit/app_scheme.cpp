@@ -1,10 +1,8 @@
-#include "platform/gtk/app_scheme.h"
-
-#include <webkit2/webkit2.h>
+#include "platform/webkit/app_scheme.h"
 
 #include <string>
 
-namespace cpt::platform::gtk {
+namespace cpt::platform::webkit {
 
 namespace {
 
@@ -33,8 +31,7 @@ void serve(WebKitURISchemeRequest* request, gpointer data) {
 
 }  // namespace
 
-void register_app_scheme(AssetHandler assets) {
-    WebKitWebContext* context = webkit_web_context_get_default();
+void register_app_scheme(WebKitWebContext* context, AssetHandler assets) {
     const std::string scheme(kAppLocalScheme);
     // The handler serves for the life of the process, as the context does.
     webkit_web_context_register_uri_scheme(
@@ -44,4 +41,4 @@ void register_app_scheme(AssetHandler assets) {
         webkit_web_context_get_security_manager(context), scheme.c_str());
 }
 
-}  // namespace cpt::platform::gtk
+}  // namespace cpt::platform::webkit

@@ -1,8 +1,8 @@
-#include "platform/gtk/bridge_message.h"
+#include "platform/bridge_message.h"
 
 #include <type_traits>
 
-namespace cpt::platform::gtk {
+namespace cpt::platform {
 
 using nlohmann::json;
 
@@ -57,4 +57,4 @@ std::string bridge_answer(const std::string& command, const CommandOutcome& outc
         outcome);
 }
 
-}  // namespace cpt::platform::gtk
+}  // namespace cpt::platform

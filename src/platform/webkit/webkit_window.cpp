@@ -1,9 +1,11 @@
-#include "platform/gtk/gtk_web_window.h"
+#include "platform/webkit/webkit_window.h"
 
-#include "platform/gtk/bridge_message.h"
-#include "platform/gtk/bridge_scripts.h"
+#include "platform/bridge_message.h"
+#include "platform/page_bridge_script.h"
+#include "platform/webkit/relay_script.h"
+#include "web/url.h"
 
-namespace cpt::platform::gtk {
+namespace cpt::platform::webkit {
 
 namespace {
 
@@ -21,23 +23,25 @@ void add_script(WebKitUserContentManager* manager, const std::string& source, co
 
 }  // namespace
 
-GtkWebWindow::GtkWebWindow(WindowOptions options, Wiring wiring)
+WebKitWindow::WebKitWindow(WindowOptions options, WindowWiring wiring)
     : options_(std::move(options)), wiring_(std::move(wiring)) {}
 
-GtkWebWindow::~GtkWebWindow() {
+WebKitWindow::~WebKitWindow() {
     if (window_) {
         g_signal_handlers_disconnect_by_data(window_, this);
         gtk_widget_destroy(window_);
     }
 }
 
-Result<std::shared_ptr<GtkWebWindow>> GtkWebWindow::create(WindowOptions options, Wiring wiring) {
-    std::shared_ptr<GtkWebWindow> window(new GtkWebWindow(std::move(options), std::move(wiring)));
-    if (auto built = window->build(); !built) return fail(built.error());
+Result<std::shared_ptr<WebKitWindow>> WebKitWindow::create(WebKitWebContext* context,
+                                                          WindowOptions options,
+                                                          WindowWiring wiring) {
+    std::shared_ptr<WebKitWindow> window(new WebKitWindow(std::move(options), std::move(wiring)));
+    if (auto built = window->build(context); !built) return fail(built.error());
     return window;
 }
 
-Result<void> GtkWebWindow::build() {
+Result<void> WebKitWindow::build(WebKitWebContext* context) {
     content_ = webkit_user_content_manager_new();
     if (!webkit_user_content_manager_register_script_message_handler_with_reply(
             content_, kBridgeChannel, kBridgeWorld)) {
@@ -52,11 +56,17 @@ Result<void> GtkWebWindow::build() {
     WebKitSettings* settings = webkit_settings_new();
     webkit_settings_set_user_agent(settings, options_.user_agent.c_str());
     webkit_settings_set_enable_developer_extras(settings, TRUE);
+    // Calls: media capture always, peer connections where this build has them. Which page may
+    // capture is the permission handler's decision.
+    webkit_settings_set_enable_media_stream(settings, TRUE);
+    webkit_settings_set_enable_webrtc(settings, TRUE);
 
-    view_ = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "user-content-manager", content_,
-                                         "settings", settings, nullptr));
+    view_ = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context,
+                                         "user-content-manager", content_, "settings", settings,
+                                         nullptr));
     g_object_unref(settings);
     g_signal_connect(view_, "decide-policy", G_CALLBACK(on_decide_policy), this);
+    g_signal_connect(view_, "permission-request", G_CALLBACK(on_permission_request), this);
     g_signal_connect(webkit_web_view_get_inspector(view_), "closed",
                      G_CALLBACK(on_inspector_closed), this);
     gtk_widget_set_size_request(GTK_WIDGET(view_), options_.min_width, options_.min_height);
@@ -72,7 +82,7 @@ Result<void> GtkWebWindow::build() {
     return success();
 }
 
-void GtkWebWindow::install_user_content(WebKitUserContentManager* manager) {
+void WebKitWindow::install_user_content(WebKitUserContentManager* manager) {
     // The bridge's two halves find each other whatever order they run in; the page scripts
     // follow the page half in its world, so they can call at once.
     add_script(manager, relay_script(), kBridgeWorld);
@@ -80,65 +90,65 @@ void GtkWebWindow::install_user_content(WebKitUserContentManager* manager) {
     for (const std::string& script : wiring_.page_scripts) add_script(manager, script, nullptr);
 }
 
-Result<void> GtkWebWindow::require_alive() const {
+Result<void> WebKitWindow::require_alive() const {
     if (!window_) return fail("window " + options_.label + " is closed");
     return success();
 }
 
-Result<void> GtkWebWindow::show() {
+Result<void> WebKitWindow::show() {
     if (auto alive = require_alive(); !alive) return alive;
     gtk_widget_show(window_);
     return success();
 }
 
-Result<void> GtkWebWindow::hide() {
+Result<void> WebKitWindow::hide() {
     if (auto alive = require_alive(); !alive) return alive;
     gtk_widget_hide(window_);
     return success();
 }
 
-Result<void> GtkWebWindow::set_focus() {
+Result<void> WebKitWindow::set_focus() {
     if (auto alive = require_alive(); !alive) return alive;
     gtk_window_present(GTK_WINDOW(window_));
     return success();
 }
 
-Result<void> GtkWebWindow::navigate(const std::string& url) {
+Result<void> WebKitWindow::navigate(const std::string& url) {
     if (auto alive = require_alive(); !alive) return alive;
     webkit_web_view_load_uri(view_, url.c_str());
     return success();
 }
 
-Result<void> GtkWebWindow::eval(const std::string& script) {
+Result<void> WebKitWindow::eval(const std::string& script) {
     if (auto alive = require_alive(); !alive) return alive;
     webkit_web_view_evaluate_javascript(view_, script.c_str(), static_cast<gssize>(script.size()),
                                         nullptr, nullptr, nullptr, nullptr, nullptr);
     return success();
 }
 
-Result<bool> GtkWebWindow::is_devtools_open() {
+Result<bool> WebKitWindow::is_devtools_open() {
     if (auto alive = require_alive(); !alive) return fail(alive.error());
     return devtools_open_;
 }
 
-void GtkWebWindow::open_devtools() {
+void WebKitWindow::open_devtools() {
     if (!window_) return;
     webkit_web_inspector_show(webkit_web_view_get_inspector(view_));
     devtools_open_ = true;
 }
 
-void GtkWebWindow::close_devtools() {
+void WebKitWindow::close_devtools() {
     if (!window_) return;
     webkit_web_inspector_close(webkit_web_view_get_inspector(view_));
     devtools_open_ = false;
 }
 
-gboolean GtkWebWindow::on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision,
+gboolean WebKitWindow::on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision,
                                         WebKitPolicyDecisionType type, gpointer self) {
     if (type != WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION &&
         type != WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION)
         return FALSE;
-    auto* window = static_cast<GtkWebWindow*>(self);
+    auto* window = static_cast<WebKitWindow*>(self);
     if (!window->options_.on_navigation) return FALSE;
     WebKitNavigationAction* action = webkit_navigation_policy_decision_get_navigation_action(
         WEBKIT_NAVIGATION_POLICY_DECISION(decision));
@@ -150,9 +160,47 @@ gboolean GtkWebWindow::on_decide_policy(WebKitWebView*, WebKitPolicyDecision* de
     return FALSE;
 }
 
-gboolean GtkWebWindow::on_bridge_message(WebKitUserContentManager*, JSCValue* value,
+gboolean WebKitWindow::on_permission_request(WebKitWebView* view,
+                                             WebKitPermissionRequest* request, gpointer self) {
+    auto* window = static_cast<WebKitWindow*>(self);
+    // WebKit does not say which frame asked. Frames of another origin are stopped before they
+    // can ask by the Permissions Policy ("self" for capture), unless the page itself delegated
+    // the feature to them, so the request is judged as the top frame's.
+    const gchar* uri = webkit_web_view_get_uri(view);
+    auto page = web::parse_url(uri ? uri : "");
+    const std::string origin = page ? page->origin() : "null";
+
+    std::vector<PermissionKind> kinds;
+    if (WEBKIT_IS_USER_MEDIA_PERMISSION_REQUEST(request)) {
+        auto* media = WEBKIT_USER_MEDIA_PERMISSION_REQUEST(request);
+        if (webkit_user_media_permission_is_for_display_device(media))
+            kinds.push_back(PermissionKind::ScreenShare);
+        if (webkit_user_media_permission_is_for_audio_device(media))
+            kinds.push_back(PermissionKind::Microphone);
+        if (webkit_user_media_permission_is_for_video_device(media))
+            kinds.push_back(PermissionKind::Camera);
+    }
+    if (kinds.empty()) kinds.push_back(PermissionKind::Other);
+
+    // A request for several devices goes through only when each of them would.
+    bool allowed = static_cast<bool>(window->options_.on_permission);
+    for (PermissionKind kind : kinds) {
+        if (!allowed) break;
+        PermissionDecision decision = window->options_.on_permission(
+            PermissionRequest{.kind = kind, .frame_origin = origin, .top_origin = origin});
+        // WebKit shows its own picker for display capture once the request is allowed.
+        allowed = decision != PermissionDecision::Deny;
+    }
+    if (allowed)
+        webkit_permission_request_allow(request);
+    else
+        webkit_permission_request_deny(request);
+    return TRUE;
+}
+
+gboolean WebKitWindow::on_bridge_message(WebKitUserContentManager*, JSCValue* value,
                                          WebKitScriptMessageReply* reply, gpointer self) {
-    auto* window = static_cast<GtkWebWindow*>(self);
+    auto* window = static_cast<WebKitWindow*>(self);
     std::string answer;
     if (!jsc_value_is_string(value)) {
         answer = bridge_error_answer("malformed bridge message");
@@ -174,12 +222,12 @@ gboolean GtkWebWindow::on_bridge_message(WebKitUserContentManager*, JSCValue* va
     return TRUE;
 }
 
-void GtkWebWindow::on_inspector_closed(WebKitWebInspector*, gpointer self) {
-    static_cast<GtkWebWindow*>(self)->devtools_open_ = false;
+void WebKitWindow::on_inspector_closed(WebKitWebInspector*, gpointer self) {
+    static_cast<WebKitWindow*>(self)->devtools_open_ = false;
 }
 
-void GtkWebWindow::on_window_destroyed(GtkWidget*, gpointer self) {
-    auto* window = static_cast<GtkWebWindow*>(self);
+void WebKitWindow::on_window_destroyed(GtkWidget*, gpointer self) {
+    auto* window = static_cast<WebKitWindow*>(self);
     // The web view goes with the window; no signal of either may reach this object again.
     g_signal_handlers_disconnect_by_data(window->view_, window);
     g_signal_handlers_disconnect_by_data(webkit_web_view_get_inspector(window->view_), window);
@@ -191,4 +239,4 @@ void GtkWebWindow::on_window_destroyed(GtkWidget*, gpointer self) {
     if (window->wiring_.on_destroyed) window->wiring_.on_destroyed(window->options_.label);
 }
 
-}  // namespace cpt::platform::gtk
+}  // namespace cpt::platform::webkit

@@ -1,11 +1,11 @@
-#include "platform/gtk/bridge_scripts.h"
+#include "platform/page_bridge_script.h"
 
-namespace cpt::platform::gtk {
+namespace cpt::platform {
 
 // Requests and answers cross between the two worlds as DOM events on the frame's document
 // whose detail is a JSON string: strings cross worlds unchanged, objects do not.
 //
-// WebKit runs the document-start scripts of different worlds in no fixed order, so either side
+// Engines run the document-start scripts of different worlds in no fixed order, so either side
 // may come first. The relay announces itself when it starts and whenever the page side says
 // hello; the page side holds its calls back until it has heard the relay once. Calls that a
 // page makes in its first script (the notification interface asks for its permission at once)
@@ -65,34 +65,4 @@ std::string page_bridge_script() {
 })();)JS";
 }
 
-// location.href is read here, in the bridge world, where page code cannot redefine Location,
-// so the shell always learns the address of the frame that really made the call.
-std::string relay_script() {
-    return R"JS((() => {
-  const channel = window.webkit.messageHandlers.counselport;
-  const answer = (id, text) => {
-    document.dispatchEvent(new CustomEvent('cpt-bridge-answer', {
-      detail: JSON.stringify({ id, answer: text }),
-    }));
-  };
-  const announce = () => document.dispatchEvent(new CustomEvent('cpt-bridge-ready'));
-  document.addEventListener('cpt-bridge-call', (event) => {
-    if (typeof event.detail !== 'string') return;
-    let request;
-    try { request = JSON.parse(event.detail); } catch (_) { return; }
-    if (typeof request.id !== 'number' || typeof request.command !== 'string') return;
-    const message = JSON.stringify({
-      command: request.command,
-      args: typeof request.args === 'string' ? request.args : null,
-      frame_url: location.href,
-    });
-    channel.postMessage(message).then(
-      (text) => answer(request.id, String(text)),
-      (error) => answer(request.id, JSON.stringify({ ok: false, error: String(error) })));
-  });
-  document.addEventListener('cpt-bridge-hello', announce);
-  announce();
-})();)JS";
-}
-
-}  // namespace cpt::platform::gtk
+}  // namespace cpt::platform

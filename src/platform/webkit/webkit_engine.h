@@ -1,0 +1,33 @@
+#pragma once
+
+#include <webkit2/webkit2.h>
+
+#include <memory>
+
+#include "platform/web_engine.h"
+
+namespace cpt::platform::webkit {
+
+// WebKitGTK: every window shares one web context whose cookies, storage and cache live in the
+// shell's own folders.
+class WebKitEngine : public WebEngine {
+  public:
+    explicit WebKitEngine(const EngineFolders& folders);
+    ~WebKitEngine() override;
+    WebKitEngine(const WebKitEngine&) = delete;
+    WebKitEngine& operator=(const WebKitEngine&) = delete;
+
+    // Whether this WebKitGTK build can make calls: Debian's is built without WebRTC.
+    static bool has_peer_connections();
+
+    const EngineInfo& info() const override { return info_; }
+    void serve_app_local(AssetHandler assets) override;
+    Result<std::shared_ptr<Window>> create_window(WindowOptions options,
+                                                  WindowWiring wiring) override;
+
+  private:
+    EngineInfo info_;
+    WebKitWebContext* context_ = nullptr;
+};
+
+}  // namespace cpt::platform::webkit

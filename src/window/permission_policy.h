@@ -1,0 +1,15 @@
+#pragma once
+
+#include "platform/window.h"
+#include "web/url.h"
+
+namespace cpt::window {
+
+// Which permission requests of the main web view are granted. Calls need the microphone and
+// camera without a prompt, but only the app itself may have them: its own origin, in the top
+// frame or in frames of the same origin under it. Screen sharing goes to the app through the
+// engine's picker. Every other origin and every other kind of request is denied.
+platform::PermissionDecision permission_policy(const web::Url& app_url,
+                                               const platform::PermissionRequest& request);
+
+}  // namespace cpt::window
