@@ -10,13 +10,12 @@ bool usable_xdg(const std::optional<std::string>& value) {
 
 }  // namespace
 
-Result<platform::EngineFolders> engine_folders_for(logging::TargetOs os,
-                                                   const std::string& identifier,
-                                                   const std::optional<std::string>& home,
-                                                   const std::optional<std::string>& xdg_data_home,
-                                                   const std::optional<std::string>& xdg_cache_home) {
-    const bool need_home = os == logging::TargetOs::MacOs || !usable_xdg(xdg_data_home) ||
-                           !usable_xdg(xdg_cache_home);
+Result<platform::EngineFolders> engine_folders_for(
+    logging::TargetOs os, const std::string& identifier, const std::optional<std::string>& home,
+    const std::optional<std::string>& xdg_data_home,
+    const std::optional<std::string>& xdg_cache_home) {
+    const bool need_home =
+        os == logging::TargetOs::MacOs || !usable_xdg(xdg_data_home) || !usable_xdg(xdg_cache_home);
     if (need_home && (!home || home->empty()))
         return fail("cannot determine the user's home folder");
     if (os == logging::TargetOs::MacOs) {
@@ -33,7 +32,8 @@ Result<platform::EngineFolders> engine_folders_for(logging::TargetOs os,
     return platform::EngineFolders{data / identifier, cache / identifier};
 }
 
-Result<platform::EngineFolders> engine_folders(const std::string& identifier, const EnvLookup& env) {
+Result<platform::EngineFolders> engine_folders(const std::string& identifier,
+                                               const EnvLookup& env) {
     return engine_folders_for(logging::kThisOs, identifier, home_folder(env), env("XDG_DATA_HOME"),
                               env("XDG_CACHE_HOME"));
 }

@@ -1,5 +1,6 @@
 #include "platform/gtk/engine_start.h"
 
+#include "platform/chromium/chromium_engine.h"
 #include "platform/engine_choice.h"
 #include "platform/webkit/webkit_engine.h"
 #include "startup/environment.h"
@@ -20,7 +21,9 @@ void log_engine(const EngineInfo& info) {
 
 }  // namespace
 
-Result<std::unique_ptr<WebEngine>> start_engine(const EngineFolders& folders) {
+Result<std::unique_ptr<WebEngine>> start_engine(const EngineFolders& folders,
+                                                const std::string& identifier,
+                                                std::function<void(int status)> on_fatal) {
     auto choice = choose_engine(EngineChoiceInputs{
         .engine_setting = startup::process_environment("CPT_DESKTOP_ENGINE"),
         .chromium_setting = startup::process_environment("CPT_DESKTOP_CHROMIUM"),
@@ -28,7 +31,16 @@ Result<std::unique_ptr<WebEngine>> start_engine(const EngineFolders& folders) {
         .find_executable = &find_executable_on_path,
     });
     if (!choice) return fail(choice.error());
-    std::unique_ptr<WebEngine> engine = std::make_unique<webkit::WebKitEngine>(folders);
+    std::unique_ptr<WebEngine> engine;
+    if (choice->kind == EngineKind::Chromium)
+        engine = std::make_unique<chromium::ChromiumEngine>(chromium::ChromiumEngine::Settings{
+            .executable = choice->chromium_executable,
+            .folders = folders,
+            .window_class = identifier,
+            .on_fatal = std::move(on_fatal),
+        });
+    else
+        engine = std::make_unique<webkit::WebKitEngine>(folders);
     log_engine(engine->info());
     return engine;
 }

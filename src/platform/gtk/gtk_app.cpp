@@ -110,7 +110,8 @@ Result<int> GtkApp::run(AppDescription description, RunEventHandler on_run_event
     if (!gtk_init_check(nullptr, nullptr)) return fail("cannot open the display");
     description_ = std::move(description);
     on_run_event_ = std::move(on_run_event);
-    auto engine = start_engine(description_.engine_folders);
+    auto engine = start_engine(description_.engine_folders, description_.identifier,
+                               [this](int status) { exit(status); });
     if (!engine) return fail(engine.error());
     engine_ = std::move(*engine);
     if (description_.assets) engine_->serve_app_local(description_.assets);
@@ -139,6 +140,11 @@ Result<int> GtkApp::run(AppDescription description, RunEventHandler on_run_event
         },
         this, nullptr);
     g_main_loop_run(loop_);
+    // The engine ends cleanly before the process does: a browser writes its profile (the
+    // user's sessions) as it closes.
+    std::map<std::string, std::shared_ptr<Window>, std::less<>> closing = std::move(windows_);
+    closing.clear();
+    engine_.reset();
     flush_session_bus();
 
     if (setup_failure_) return fail(*setup_failure_);

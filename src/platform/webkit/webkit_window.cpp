@@ -34,8 +34,8 @@ WebKitWindow::~WebKitWindow() {
 }
 
 Result<std::shared_ptr<WebKitWindow>> WebKitWindow::create(WebKitWebContext* context,
-                                                          WindowOptions options,
-                                                          WindowWiring wiring) {
+                                                           WindowOptions options,
+                                                           WindowWiring wiring) {
     std::shared_ptr<WebKitWindow> window(new WebKitWindow(std::move(options), std::move(wiring)));
     if (auto built = window->build(context); !built) return fail(built.error());
     return window;
@@ -160,8 +160,8 @@ gboolean WebKitWindow::on_decide_policy(WebKitWebView*, WebKitPolicyDecision* de
     return FALSE;
 }
 
-gboolean WebKitWindow::on_permission_request(WebKitWebView* view,
-                                             WebKitPermissionRequest* request, gpointer self) {
+gboolean WebKitWindow::on_permission_request(WebKitWebView* view, WebKitPermissionRequest* request,
+                                             gpointer self) {
     auto* window = static_cast<WebKitWindow*>(self);
     // WebKit does not say which frame asked. Frames of another origin are stopped before they
     // can ask by the Permissions Policy ("self" for capture), unless the page itself delegated

@@ -18,8 +18,7 @@ namespace cpt::platform::webkit {
 class WebKitWindow : public Window {
   public:
     static Result<std::shared_ptr<WebKitWindow>> create(WebKitWebContext* context,
-                                                        WindowOptions options,
-                                                        WindowWiring wiring);
+                                                        WindowOptions options, WindowWiring wiring);
     ~WebKitWindow() override;
 
     const std::string& label() const override { return options_.label; }

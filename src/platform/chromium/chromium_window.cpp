@@ -1,0 +1,399 @@
+#include "platform/chromium/chromium_window.h"
+
+#include <glib.h>
+
+#include "platform/bridge_message.h"
+#include "platform/chromium/relay_script.h"
+#include "platform/page_bridge_script.h"
+#include "startup/logging.h"
+#include "web/url.h"
+
+namespace cpt::platform::chromium {
+
+using nlohmann::json;
+
+namespace {
+
+// The shell's own origin on this engine. Chromium loads no custom scheme, so the app-local
+// origin is a name that never resolves (".invalid" is reserved), answered by request
+// interception before any lookup.
+constexpr std::string_view kAppLocalOrigin = "https://cpt-app.invalid";
+
+// A browser that dies again this soon after being restarted is not restarted again.
+constexpr auto kRestartInterval = std::chrono::minutes(1);
+
+std::string text_of(const json& object, const char* key) {
+    auto found = object.find(key);
+    return found != object.end() && found->is_string() ? found->get<std::string>() : std::string();
+}
+
+std::string origin_of(const std::string& url) {
+    auto parsed = web::parse_url(url);
+    return parsed ? parsed->origin() : "null";
+}
+
+void later(std::function<void()> task) {
+    g_idle_add_full(
+        G_PRIORITY_DEFAULT,
+        [](gpointer data) -> gboolean {
+            (*static_cast<std::function<void()>*>(data))();
+            return G_SOURCE_REMOVE;
+        },
+        new std::function<void()>(std::move(task)),
+        [](gpointer data) { delete static_cast<std::function<void()>*>(data); });
+}
+
+std::string base64(const std::string& bytes) {
+    gchar* encoded = g_base64_encode(reinterpret_cast<const guchar*>(bytes.data()), bytes.size());
+    std::string text(encoded);
+    g_free(encoded);
+    return text;
+}
+
+}  // namespace
+
+ChromiumWindow::ChromiumWindow(WindowOptions options, WindowWiring wiring, Setup setup)
+    : options_(std::move(options)),
+      wiring_(std::move(wiring)),
+      setup_(std::move(setup)),
+      app_local_origin_(kAppLocalOrigin),
+      current_url_(options_.url) {}
+
+ChromiumWindow::~ChromiumWindow() {
+    closed_ = true;
+    browser_.reset();
+}
+
+Result<std::shared_ptr<ChromiumWindow>> ChromiumWindow::create(WindowOptions options,
+                                                               WindowWiring wiring, Setup setup) {
+    std::shared_ptr<ChromiumWindow> window(
+        new ChromiumWindow(std::move(options), std::move(wiring), std::move(setup)));
+    if (auto launched = window->launch(); !launched) return fail(launched.error());
+    return window;
+}
+
+Result<void> ChromiumWindow::launch() {
+    // The window outlives neither its browser nor the pipe's callbacks: both go in its
+    // destructor, before anything they might reach.
+    auto browser =
+        BrowserProcess::start(launch_arguments(setup_.launch),
+                              DevToolsPipe::Handlers{
+                                  .on_event = [this](const json& event) { on_event(event); },
+                                  .on_closed = [this] { on_browser_closed(); },
+                              });
+    if (!browser) return fail(browser.error());
+    browser_ = std::move(*browser);
+    sessions_.clear();
+    inspectors_.clear();
+    main_target_.clear();
+    main_session_.clear();
+    window_id_.reset();
+    send("Target.setDiscoverTargets", {{"discover", true}});
+    send("Target.setAutoAttach",
+         {{"autoAttach", true}, {"waitForDebuggerOnStart", true}, {"flatten", true}});
+    return success();
+}
+
+Result<void> ChromiumWindow::require_alive() const {
+    if (closed_) return fail("window " + options_.label + " is closed");
+    return success();
+}
+
+void ChromiumWindow::send(const std::string& method, json params, const std::string& session,
+                          DevToolsPipe::Reply reply) {
+    if (browser_) browser_->pipe().send(method, std::move(params), session, std::move(reply));
+}
+
+void ChromiumWindow::on_event(const json& event) {
+    const std::string method = text_of(event, "method");
+    const std::string session = text_of(event, "sessionId");
+    static const json no_params = json::object();
+    auto found = event.find("params");
+    const json& params = found != event.end() && found->is_object() ? *found : no_params;
+    if (method == "Target.attachedToTarget") {
+        attached(text_of(params, "sessionId"), params.value("targetInfo", json::object()),
+                 params.value("waitingForDebugger", false));
+    } else if (method == "Target.detachedFromTarget") {
+        sessions_.erase(text_of(params, "sessionId"));
+    } else if (method == "Target.targetCreated" || method == "Target.targetInfoChanged") {
+        json info = params.value("targetInfo", json::object());
+        if (text_of(info, "type") == "page" && text_of(info, "url").starts_with("devtools://"))
+            inspectors_.insert(text_of(info, "targetId"));
+    } else if (method == "Target.targetDestroyed") {
+        target_destroyed(text_of(params, "targetId"));
+    } else if (!sessions_.contains(session)) {
+        return;
+    } else if (method == "Fetch.requestPaused") {
+        request_paused(session, params);
+    } else if (method == "Runtime.bindingCalled") {
+        binding_called(session, params);
+    } else if (method == "Runtime.executionContextCreated") {
+        json context = params.value("context", json::object());
+        if (text_of(context, "name") != kBridgeWorld || !context["id"].is_number_integer()) return;
+        json aux = context.value("auxData", json::object());
+        sessions_[session].bridge_contexts[context["id"].get<long long>()] =
+            Context{text_of(aux, "frameId"), text_of(context, "origin")};
+    } else if (method == "Runtime.executionContextDestroyed") {
+        if (params.contains("executionContextId") &&
+            params["executionContextId"].is_number_integer())
+            sessions_[session].bridge_contexts.erase(params["executionContextId"].get<long long>());
+    } else if (method == "Runtime.executionContextsCleared") {
+        sessions_[session].bridge_contexts.clear();
+    } else if (method == "Page.frameNavigated") {
+        json frame = params.value("frame", json::object());
+        std::string url = text_of(frame, "url") + text_of(frame, "urlFragment");
+        sessions_[session].frame_urls[text_of(frame, "id")] = url;
+        if (session == main_session_ && !frame.contains("parentId")) current_url_ = url;
+    } else if (method == "Page.navigatedWithinDocument") {
+        sessions_[session].frame_urls[text_of(params, "frameId")] = text_of(params, "url");
+    } else if (method == "Page.frameDetached") {
+        sessions_[session].frame_urls.erase(text_of(params, "frameId"));
+    }
+}
+
+void ChromiumWindow::attached(const std::string& session, const json& target, bool waiting) {
+    const std::string type = text_of(target, "type");
+    const std::string url = text_of(target, "url");
+    const bool inspector = url.starts_with("devtools://");
+    if (type == "page" && !inspector && main_target_.empty()) {
+        main_target_ = text_of(target, "targetId");
+        main_session_ = session;
+        sessions_[session].target_id = main_target_;
+        set_up_frame_session(session);
+        set_up_main_page(session);
+        return;
+    }
+    if (type == "iframe") {
+        sessions_[session].target_id = text_of(target, "targetId");
+        set_up_frame_session(session);
+        return;
+    }
+    if (type == "page" && !inspector) {
+        // A popup: its address goes through the navigation rule (another origin opens in the
+        // user's browser), and the popup itself never stays.
+        const std::string target_id = text_of(target, "targetId");
+        if (!url.empty() && url != "about:blank" && options_.on_navigation)
+            options_.on_navigation(url);
+        send("Target.closeTarget", {{"targetId", target_id}});
+        return;
+    }
+    // Inspectors, the browser's own views, workers: nothing of the shell's runs there.
+    if (waiting) send("Runtime.runIfWaitingForDebugger", json::object(), session);
+    send("Target.detachFromTarget", {{"sessionId", session}});
+}
+
+void ChromiumWindow::set_up_frame_session(const std::string& session) {
+    send("Page.enable", json::object(), session);
+    send("Runtime.enable", json::object(), session);
+    send("Fetch.enable",
+         {{"patterns",
+           json::array({{{"resourceType", "Document"}, {"requestStage", "Request"}},
+                        {{"urlPattern", app_local_origin_ + "/*"}, {"requestStage", "Request"}}})}},
+         session);
+    send("Runtime.addBinding", {{"name", kBridgeChannel}, {"executionContextName", kBridgeWorld}},
+         session);
+    send("Page.addScriptToEvaluateOnNewDocument",
+         {{"source", relay_script()}, {"worldName", kBridgeWorld}, {"runImmediately", true}},
+         session);
+    std::string page_side = page_bridge_script();
+    for (const std::string& script : wiring_.page_scripts) page_side += "\n;" + script;
+    send("Page.addScriptToEvaluateOnNewDocument", {{"source", page_side}, {"runImmediately", true}},
+         session);
+    send("Target.setAutoAttach",
+         {{"autoAttach", true}, {"waitForDebuggerOnStart", true}, {"flatten", true}}, session);
+    send("Runtime.runIfWaitingForDebugger", json::object(), session);
+}
+
+void ChromiumWindow::set_up_main_page(const std::string& session) {
+    send("Browser.getWindowForTarget", {{"targetId", main_target_}}, {}, [this](const json& reply) {
+        json result = reply.value("result", json::object());
+        auto id = result.find("windowId");
+        if (id != result.end() && id->is_number_integer()) window_id_ = id->get<long long>();
+    });
+    grant_permissions();
+    send("Page.navigate", {{"url", current_url_}}, session);
+}
+
+void ChromiumWindow::grant_permissions() {
+    const std::string app_origin = origin_of(options_.url);
+    json granted = json::array();
+    const std::pair<PermissionKind, const char*> kinds[] = {
+        {PermissionKind::Microphone, "audioCapture"},
+        {PermissionKind::Camera, "videoCapture"},
+        {PermissionKind::ScreenShare, "displayCapture"},
+    };
+    for (const auto& [kind, name] : kinds) {
+        if (!options_.on_permission) break;
+        PermissionDecision decision = options_.on_permission(
+            PermissionRequest{.kind = kind, .frame_origin = app_origin, .top_origin = app_origin});
+        // Chromium shows its picker for display capture whatever the permission says.
+        if (decision != PermissionDecision::Deny) granted.push_back(name);
+    }
+    // Every origin is refused everything, so that nothing ever prompts; then the app's own
+    // origin gets what the policy grants it (and is refused everything else).
+    send("Browser.grantPermissions", {{"permissions", json::array()}});
+    if (app_origin != "null")
+        send("Browser.grantPermissions", {{"permissions", granted}, {"origin", app_origin}});
+}
+
+void ChromiumWindow::request_paused(const std::string& session, const json& params) {
+    const std::string request_id = text_of(params, "requestId");
+    const std::string url = text_of(params.value("request", json::object()), "url");
+    if (origin_of(url) == app_local_origin_) {
+        auto path = web::parse_url(url);
+        AssetResponse asset = setup_.assets
+                                  ? setup_.assets(path ? std::string(path->pathname()) : "/")
+                                  : AssetResponse{};
+        json headers = json::array({{{"name", "Content-Type"}, {"value", asset.mime_type}}});
+        if (!asset.content_security_policy.empty())
+            headers.push_back(
+                {{"name", "Content-Security-Policy"}, {"value", asset.content_security_policy}});
+        send("Fetch.fulfillRequest",
+             {{"requestId", request_id},
+              {"responseCode", setup_.assets ? 200 : 404},
+              {"responseHeaders", headers},
+              {"body", base64(asset.body)}},
+             session);
+        return;
+    }
+    if (text_of(params, "resourceType") == "Document" && options_.on_navigation &&
+        options_.on_navigation(url) == NavigationDecision::Refuse) {
+        send("Fetch.failRequest", {{"requestId", request_id}, {"errorReason", "BlockedByClient"}},
+             session);
+        return;
+    }
+    send("Fetch.continueRequest", {{"requestId", request_id}}, session);
+}
+
+void ChromiumWindow::binding_called(const std::string& session, const json& params) {
+    if (text_of(params, "name") != kBridgeChannel) return;
+    auto context_id = params.find("executionContextId");
+    if (context_id == params.end() || !context_id->is_number_integer()) return;
+    Session& calls_from = sessions_[session];
+    auto context = calls_from.bridge_contexts.find(context_id->get<long long>());
+    if (context == calls_from.bridge_contexts.end()) return;
+
+    json request = json::parse(text_of(params, "payload"), nullptr, false);
+    if (!request.is_object() || !request["id"].is_number()) return;
+    // The frame's address as the browser knows it; a frame whose address is not of its own
+    // origin (about:blank, srcdoc) is known by its origin alone.
+    std::string frame_url = calls_from.frame_urls[context->second.frame_id];
+    if (origin_of(frame_url) != context->second.origin) frame_url = context->second.origin;
+
+    json message = {{"command", request.value("command", json())},
+                    {"args", request.value("args", json())},
+                    {"frame_url", frame_url}};
+    std::string answer;
+    Result<Invocation> call =
+        parse_bridge_message(message.dump(-1, ' ', false, json::error_handler_t::replace));
+    if (!call) {
+        answer = bridge_error_answer(call.error());
+    } else {
+        call->window_label = options_.label;
+        call->webview_label = options_.label;
+        answer = bridge_answer(call->command, wiring_.on_call(*call));
+    }
+    send("Runtime.evaluate",
+         {{"expression", answer_expression(request["id"].get<double>(), answer)},
+          {"contextId", context->first}},
+         session);
+}
+
+void ChromiumWindow::target_destroyed(const std::string& target_id) {
+    inspectors_.erase(target_id);
+    if (target_id != main_target_ || closed_) return;
+    // The user closed the window; the browser ends with its last window.
+    closed_ = true;
+    if (wiring_.on_destroyed) wiring_.on_destroyed(options_.label);
+}
+
+void ChromiumWindow::on_browser_closed() {
+    if (closed_) return;
+    const auto now = std::chrono::steady_clock::now();
+    if (last_restart_ && now - *last_restart_ < kRestartInterval) {
+        logging::error(logging::kShellTarget,
+                       "the browser of the main window ended again within a minute; giving up");
+        closed_ = true;
+        if (setup_.on_fatal) setup_.on_fatal(1);
+        return;
+    }
+    logging::error(logging::kShellTarget,
+                   "the browser of the main window ended unexpectedly; starting it again");
+    last_restart_ = now;
+    current_url_ = options_.url;
+    // Not from inside the pipe's own callback: the pipe goes with the old browser.
+    later([weak = weak_from_this()] {
+        auto window = weak.lock();
+        if (!window || window->closed_) return;
+        if (auto relaunched = window->launch(); !relaunched) {
+            logging::error(logging::kShellTarget,
+                           "cannot start the browser of the main window: " + relaunched.error());
+            window->closed_ = true;
+            if (window->setup_.on_fatal) window->setup_.on_fatal(1);
+        }
+    });
+}
+
+void ChromiumWindow::set_window_state(const char* state) {
+    if (window_id_)
+        send("Browser.setWindowBounds",
+             {{"windowId", *window_id_}, {"bounds", {{"windowState", state}}}});
+}
+
+// Chromium has no hidden state for a window: hiding minimises it.
+Result<void> ChromiumWindow::show() {
+    if (auto alive = require_alive(); !alive) return alive;
+    set_window_state("normal");
+    return success();
+}
+
+Result<void> ChromiumWindow::hide() {
+    if (auto alive = require_alive(); !alive) return alive;
+    set_window_state("minimized");
+    return success();
+}
+
+Result<void> ChromiumWindow::set_focus() {
+    if (auto alive = require_alive(); !alive) return alive;
+    set_window_state("normal");
+    send("Page.bringToFront", json::object(), main_session_);
+    return success();
+}
+
+Result<void> ChromiumWindow::navigate(const std::string& url) {
+    if (auto alive = require_alive(); !alive) return alive;
+    current_url_ = url;
+    // Before the page is attached, set-up takes it to current_url_.
+    if (!main_session_.empty()) send("Page.navigate", {{"url", url}}, main_session_);
+    return success();
+}
+
+Result<void> ChromiumWindow::eval(const std::string& script) {
+    if (auto alive = require_alive(); !alive) return alive;
+    if (main_session_.empty())
+        return fail("the page of window " + options_.label + " is not ready");
+    send("Runtime.evaluate", {{"expression", script}}, main_session_);
+    return success();
+}
+
+// Read from the browser: inspectors are targets of their own, seen as they come and go.
+Result<bool> ChromiumWindow::is_devtools_open() {
+    if (auto alive = require_alive(); !alive) return fail(alive.error());
+    return !inspectors_.empty();
+}
+
+void ChromiumWindow::open_devtools() {
+    if (closed_ || main_target_.empty()) return;
+    send("Target.openDevTools", {{"targetId", main_target_}}, {}, [this](const json& reply) {
+        std::string id = text_of(reply.value("result", json::object()), "targetId");
+        if (!id.empty()) inspectors_.insert(id);
+    });
+}
+
+void ChromiumWindow::close_devtools() {
+    if (closed_) return;
+    for (const std::string& id : inspectors_) send("Target.closeTarget", {{"targetId", id}});
+    inspectors_.clear();
+}
+
+}  // namespace cpt::platform::chromium

@@ -1,0 +1,29 @@
+#pragma once
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace cpt::platform::chromium {
+
+struct LaunchSettings {
+    std::filesystem::path executable;
+    std::filesystem::path profile;  // the shell's own profile, never the user's browser profile
+    std::filesystem::path cache;
+    std::string window_class;  // WM_CLASS, matching the desktop entry
+    std::string user_agent;
+    int width = 0;
+    int height = 0;
+    bool running_as_root = false;
+};
+
+// The browser's command line. The window starts on a blank placeholder so that the shell can
+// put its rules in place before the app's first page loads. The protocol travels over the
+// pipe only: a debugging port would let any local process drive the browser with the user's
+// session.
+std::vector<std::string> launch_arguments(const LaunchSettings& settings);
+
+// The placeholder page the window shows until the shell sends it to the app.
+inline constexpr const char* kPlaceholderUrl = "data:text/html,%3Ctitle%3ECounselport%3C/title%3E";
+
+}  // namespace cpt::platform::chromium
