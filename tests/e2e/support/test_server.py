@@ -4,6 +4,7 @@
 Serves the test pages, records every request, and lets a test run scripts in a page that
 includes /driver.js: the test POSTs a script to /control/eval and gets the page's answer as the
 response; the page long-polls /driver/next for scripts and posts answers to /driver/result.
+/set-cookie answers with the Set-Cookie headers its query asks for.
 
 Listens on 127.0.0.1 and, when the system allows, on 127.0.0.2 at the same port; prints the
 port as the first line of standard output.
@@ -127,6 +128,15 @@ def make_handler(root, record_path, control):
                 script_id, script = taken
                 return self.reply(200, json.dumps({"id": script_id, "script": script}),
                                   "application/json")
+            if url.path == "/set-cookie":
+                # Each `cookie` parameter is the value of one Set-Cookie header of the answer.
+                cookies = urllib.parse.parse_qs(url.query).get("cookie", [])
+                self.send_response(204)
+                for cookie in cookies:
+                    self.send_header("Set-Cookie", cookie)
+                self.send_header("Content-Length", "0")
+                self.end_headers()
+                return None
             if url.path == "/redirect":
                 target = urllib.parse.parse_qs(url.query).get("to", ["/"])[0]
                 self.send_response(302)
