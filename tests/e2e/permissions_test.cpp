@@ -93,9 +93,12 @@ TEST_F(PermissionsTest, OnlyFramesOfTheAppsOwnOriginGetTheMicrophone) {
             EXPECT_EQ(answer["state"], "live");
         } else {
             EXPECT_EQ(answer["origin"], "null");
-            // An engine may leave capture out of such a document altogether.
+            // A refusal, not a missing device; an engine may also leave capture out of such a
+            // document altogether.
             if (answer["capture"] == true)
-                EXPECT_EQ(answer["error"], "NotAllowedError") << answer.dump();
+                EXPECT_TRUE(answer["error"] == "NotAllowedError" ||
+                            answer["error"] == "SecurityError")
+                    << answer.dump();
         }
         expect_no_prompt();
     }

@@ -198,7 +198,7 @@ TEST_F(SessionsTest, TheEngineKeepsItsDataInTheShellsOwnFoldersOnly) {
         } else if (is_within(path, cache_home)) {
             EXPECT_TRUE(is_within(path, cache_folder()) || is_within(path, shader_cache)) << path;
         } else if (is_within(path, config_home)) {
-            ADD_FAILURE() << "the engine wrote settings of its own: " << path;
+            ADD_FAILURE() << "the engine wrote outside the shell's folders: " << path;
         }
     }
 }
