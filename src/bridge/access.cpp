@@ -63,7 +63,7 @@ bool window_pattern_matches(std::string_view pattern, std::string_view label) {
 Result<std::vector<const Grant*>> check_access(const CallSite& call) {
     std::optional<web::Url> page;
     if (auto parsed = web::parse_url(call.frame_url)) page = std::move(*parsed);
-    const bool local_page = page && page->scheme() == platform::kAppLocalScheme;
+    const bool local_page = page && platform::is_app_local(*page);
 
     std::vector<const Grant*> kept;
     for (const auto& grant : resolved_grants()) {

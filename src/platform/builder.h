@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "platform/app.h"
+#include "platform/app_local.h"
 #include "platform/bridge.h"
 #include "result.h"
 
@@ -60,10 +61,6 @@ struct AppDescription {
     CommandHandler commands;
     SetupHook setup;
 };
-
-// Scheme of the app-local origin, through which the shell serves its own page.
-inline constexpr std::string_view kAppLocalScheme = "cpt-app";
-inline constexpr std::string_view kAppLocalOrigin = "cpt-app://localhost";
 
 enum class InstanceRole { Primary, HandedOver, Independent };
 

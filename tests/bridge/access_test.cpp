@@ -65,7 +65,13 @@ INSTANTIATE_TEST_SUITE_P(
         AccessCase{"cpt-app://localhost/", "main", "get_configured_app_url", false},
         AccessCase{"cpt-app://localhost/", "main", "desktop_toggle_devtools", false},
         AccessCase{"cpt-app://localhost/", "main", "desktop_open_log_directory", false},
-        AccessCase{"cpt-app://localhost/", "main", "plugin:global-shortcut|register", false}));
+        AccessCase{"cpt-app://localhost/", "main", "plugin:global-shortcut|register", false},
+        // The same page where the engine intercepts a reserved https host for it; the scheme
+        // alone, or the reserved name under another scheme or port, is not the shell's page.
+        AccessCase{"https://cpt-app.invalid/index.html", "main", "plugin:opener|open_url", true},
+        AccessCase{"cpt-app://elsewhere/", "main", "plugin:opener|open_url", false},
+        AccessCase{"http://cpt-app.invalid/", "main", "plugin:opener|open_url", false},
+        AccessCase{"https://cpt-app.invalid:8443/", "main", "plugin:opener|open_url", false}));
 
 TEST(WindowPattern, GlobsMatchWholeLabels) {
     EXPECT_TRUE(window_pattern_matches("main", "main"));

@@ -19,7 +19,7 @@ class InstanceTest : public ShellTest {
     void hand_over(const std::vector<std::string>& args) {
         auto second = session.launch(args);
         EXPECT_EQ(second->wait(kPatience), 0) << session.stderr_text(*second);
-        EXPECT_FALSE(find_window(second->pid(), "Counselport"));
+        EXPECT_FALSE(find_main_window(second->pid()));
         EXPECT_EQ(session.stdout_text(*second), "") << "the second copy logged";
     }
 

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 
+#include "e2e/support/engine.h"
 #include "e2e/support/shell_test.h"
 #include "e2e/support/wait.h"
 
@@ -26,7 +27,7 @@ TEST_F(WindowTest, UnusableAppUrlsEndTheProcessBeforeAnythingStarts) {
         std::string errors = session.stderr_text(*process);
         EXPECT_EQ(std::count(errors.begin(), errors.end(), '\n'), 1) << errors;
         EXPECT_TRUE(errors.ends_with("\n")) << errors;
-        EXPECT_FALSE(find_window(process->pid(), "Counselport"));
+        EXPECT_FALSE(find_main_window(process->pid()));
         EXPECT_EQ(session.created_under_home(), std::vector<std::filesystem::path>{});
     }
 }
@@ -37,7 +38,6 @@ TEST_F(WindowTest, OpensOnTheAppUrlWithItsSizeTitleAndUserAgent) {
     ASSERT_TRUE(window);
     EXPECT_TRUE(window_is_viewable(*window));
     EXPECT_EQ(window_size(*window), (std::pair{1280, 800}));
-    EXPECT_EQ(window_min_size(*window), (std::pair{800, 600}));
 
     auto requests = session.requests();
     auto start_page = std::find_if(requests.begin(), requests.end(),
@@ -51,6 +51,14 @@ TEST_F(WindowTest, OpensOnTheAppUrlWithItsSizeTitleAndUserAgent) {
     // The page renders: the start page's green fills the window.
     EXPECT_TRUE(wait_until([] { return screen_pixel(640, 600) == 0x1e6b3au; }))
         << save_screenshot("start");
+}
+
+TEST_F(WindowTest, TheWindowKeepsItsMinimumSize) {
+    CPT_SKIP_ON_ENGINE("chromium", "an app window of the browser has no minimum size to set");
+    start();
+    auto window = main_window();
+    ASSERT_TRUE(window);
+    EXPECT_EQ(window_min_size(*window), (std::pair{800, 600}));
 }
 
 TEST_F(WindowTest, SameOriginLinksStayAndOtherOriginsGoToTheBrowser) {
@@ -131,13 +139,12 @@ TEST_F(WindowTest, TheAppLocalOriginServesTheOfflinePageForEveryPath) {
     start();
     for (const char* path : {"/index.html", "/not-packaged"}) {
         SCOPED_TRACE(path);
-        // The app-local origin is no http origin, so the navigation rule leaves a frame on it
-        // to the web view.
+        // No navigation rule keeps a frame off the app-local origin.
         page(std::string("document.body.innerHTML = '';"
                          "const frame = document.createElement('iframe');"
                          "frame.style = 'position:fixed;inset:0;width:100%;height:100%;border:0';"
-                         "frame.src = 'cpt-app://localhost") +
-             path + "'; document.body.appendChild(frame);");
+                         "frame.src = '") +
+             app_local_origin() + path + "'; document.body.appendChild(frame);");
         // The page's style element sets the dark slate background only when the policy served
         // with it admits the style's nonce.
         EXPECT_TRUE(wait_until([] { return screen_pixel(640, 700) == 0x0f172au; }))

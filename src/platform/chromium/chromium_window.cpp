@@ -14,11 +14,6 @@ using nlohmann::json;
 
 namespace {
 
-// The shell's own origin on this engine. Chromium loads no custom scheme, so the app-local
-// origin is a name that never resolves (".invalid" is reserved), answered by request
-// interception before any lookup.
-constexpr std::string_view kAppLocalOrigin = "https://cpt-app.invalid";
-
 // A browser that dies again this soon after being restarted is not restarted again.
 constexpr auto kRestartInterval = std::chrono::minutes(1);
 
@@ -56,7 +51,7 @@ ChromiumWindow::ChromiumWindow(WindowOptions options, WindowWiring wiring, Setup
     : options_(std::move(options)),
       wiring_(std::move(wiring)),
       setup_(std::move(setup)),
-      app_local_origin_(kAppLocalOrigin),
+      app_local_origin_(kInterceptedAppLocalOrigin),
       current_url_(options_.url) {}
 
 ChromiumWindow::~ChromiumWindow() {
@@ -258,7 +253,9 @@ void ChromiumWindow::request_paused(const std::string& session, const json& para
     }
     if (text_of(params, "resourceType") == "Document" && options_.on_navigation &&
         options_.on_navigation(url) == NavigationDecision::Refuse) {
-        send("Fetch.failRequest", {{"requestId", request_id}, {"errorReason", "BlockedByClient"}},
+        // An aborted navigation leaves the frame on its page; any other failure would put an
+        // error page in its place.
+        send("Fetch.failRequest", {{"requestId", request_id}, {"errorReason", "Aborted"}},
              session);
         return;
     }

@@ -7,6 +7,7 @@
 #include <sstream>
 #include <stdexcept>
 
+#include "e2e/support/engine.h"
 #include "e2e/support/x11_windows.h"
 
 namespace cpt::e2e {
@@ -68,6 +69,7 @@ Session::Session() {
     start_server();
     install_default_browser();
     environment["CPT_DESKTOP_APP_URL"] = origin();
+    environment["CPT_DESKTOP_ENGINE"] = engine();
     for (const auto& entry : fs::recursive_directory_iterator(home_))
         own_paths_.push_back(entry.path());
 }

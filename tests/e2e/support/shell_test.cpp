@@ -24,7 +24,7 @@ void ShellTest::start(const std::vector<std::string>& args) {
 std::optional<unsigned long> ShellTest::main_window() {
     std::optional<unsigned long> window;
     wait_until([&] {
-        window = find_window(shell->pid(), "Counselport");
+        window = find_main_window(shell->pid());
         return window.has_value() || !shell->running();
     });
     return window;
@@ -49,8 +49,9 @@ void ShellTest::page_later(const std::string& script) {
 
 bool ShellTest::inspector_open() {
     for (const std::string& title : viewable_window_titles(shell->pid()))
-        if (title.find("Web Inspector") != std::string::npos) return true;
-    auto window = find_window(shell->pid(), "Counselport");
+        if (title.find("Web Inspector") != std::string::npos || title.starts_with("DevTools"))
+            return true;
+    auto window = find_main_window(shell->pid());
     auto size = window ? window_size(*window) : std::nullopt;
     auto viewport = page("return window.innerHeight;");
     return size && viewport.is_number_integer() && viewport.get<int>() < size->second;

@@ -5,6 +5,8 @@
 #include <X11/Xutil.h>
 
 #include <cstdlib>
+#include <fstream>
+#include <sstream>
 #include <vector>
 
 namespace cpt::e2e {
@@ -78,6 +80,42 @@ bool is_client_leader(::Display* display, Window window) {
     return leader;
 }
 
+// Whether `pid` is `ancestor` or one of its descendants: a browser engine's windows belong to
+// a process that the shell started.
+bool in_process_tree(std::optional<pid_t> pid, pid_t ancestor) {
+    for (int depth = 0; pid && *pid > 1 && depth < 64; ++depth) {
+        if (*pid == ancestor) return true;
+        std::ifstream stat("/proc/" + std::to_string(*pid) + "/stat");
+        std::string line;
+        if (!std::getline(stat, line)) return false;
+        // The parent follows the command name, which is in parentheses and may hold spaces.
+        std::istringstream rest(line.substr(line.rfind(')') + 1));
+        char state;
+        pid_t parent;
+        if (!(rest >> state >> parent)) return false;
+        pid = parent;
+    }
+    return false;
+}
+
+std::optional<std::string> window_class(::Display* display, Window window) {
+    XClassHint hint{};
+    if (!XGetClassHint(display, window, &hint)) return std::nullopt;
+    std::string name = hint.res_class ? hint.res_class : "";
+    if (hint.res_name) XFree(hint.res_name);
+    if (hint.res_class) XFree(hint.res_class);
+    return name;
+}
+
+// WebKitGTK's main window has the shell's fixed title; Chromium's app window shows the page's
+// title and carries the application's identifier as its window class, as the inspector does.
+bool is_main_window(::Display* display, Window window) {
+    auto title = window_title(display, window);
+    if (title == "Counselport") return true;
+    return window_class(display, window) == "com.counselport.desktop" &&
+           !(title && title->starts_with("DevTools"));
+}
+
 }  // namespace
 
 void hold_display() {
@@ -85,7 +123,7 @@ void hold_display() {
     (void)held;
 }
 
-std::optional<unsigned long> find_window(pid_t pid, const std::string& title) {
+std::optional<unsigned long> find_main_window(pid_t pid) {
     Display display;
     if (!display.get()) return std::nullopt;
     Window root_return, parent;
@@ -96,8 +134,8 @@ std::optional<unsigned long> find_window(pid_t pid, const std::string& title) {
         return std::nullopt;
     std::optional<unsigned long> found;
     for (unsigned i = 0; i < count && !found; ++i) {
-        if (window_pid(display.get(), children[i]) == pid &&
-            window_title(display.get(), children[i]) == title &&
+        if (in_process_tree(window_pid(display.get(), children[i]), pid) &&
+            is_main_window(display.get(), children[i]) &&
             !is_client_leader(display.get(), children[i]))
             found = children[i];
     }
@@ -117,7 +155,7 @@ std::vector<std::string> viewable_window_titles(pid_t pid) {
         return titles;
     for (unsigned i = 0; i < count; ++i) {
         XWindowAttributes attributes;
-        if (window_pid(display.get(), children[i]) != pid ||
+        if (!in_process_tree(window_pid(display.get(), children[i]), pid) ||
             !XGetWindowAttributes(display.get(), children[i], &attributes) ||
             attributes.map_state != IsViewable)
             continue;

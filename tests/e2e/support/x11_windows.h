@@ -10,16 +10,17 @@
 
 namespace cpt::e2e {
 
-// Top-level windows on the test display, found by the process that owns them.
+// Top-level windows on the test display, found by the process that owns them or one of its
+// descendants (a browser the shell started).
 
 // Holds one connection to the display for the rest of the test run: an X server that loses its
 // last client resets and refuses connections meanwhile, which a shell starting just then sees
 // as no display at all.
 void hold_display();
 
-// The id of the visible or hidden top-level window of `pid` titled `title`, if any; the hidden
-// window that stands for the application as a whole does not count.
-std::optional<unsigned long> find_window(pid_t pid, const std::string& title);
+// The id of the visible or hidden main window of the shell `pid`, if any; the hidden windows
+// that stand for an application as a whole and the inspector's window do not count.
+std::optional<unsigned long> find_main_window(pid_t pid);
 // Titles of the top-level windows of `pid` that are on screen.
 std::vector<std::string> viewable_window_titles(pid_t pid);
 bool window_is_viewable(unsigned long window);
