@@ -34,10 +34,11 @@ Result<EngineChoice> choose_engine(const EngineChoiceInputs& inputs) {
     if (setting != "" && setting != "auto" && setting != "chromium")
         return fail("CPT_DESKTOP_ENGINE must be auto, webkit or chromium, not \"" + setting + "\"");
 
-    if (setting != "chromium" && inputs.webkit_can_call)
-        return EngineChoice{EngineKind::WebKit, {}};
+    // A named Chromium that is missing is a mistake worth saying, whichever engine would run.
     auto chromium = find_chromium(inputs);
     if (!chromium) return fail(chromium.error());
+    if (setting != "chromium" && inputs.webkit_can_call)
+        return EngineChoice{EngineKind::WebKit, {}};
     if (*chromium) return EngineChoice{EngineKind::Chromium, **chromium};
     if (setting == "chromium")
         return fail(

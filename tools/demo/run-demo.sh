@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# Serves the demo page on 127.0.0.1 and opens the shell on it. The page simulates a counselling
-# call so the tray menu, call control and notifications can be tried by hand.
+# Serves the demo page on 127.0.0.1 and opens the shell on it. The page runs a counselling call
+# with yourself (the microphone through a local peer connection, its level shown) so that calls,
+# the tray menu, call control and notifications can be tried by hand.
 set -euo pipefail
 shell_binary=${1:?usage: run-demo.sh PATH_TO_SHELL}
 page_dir="$(cd "$(dirname "$0")/page" && pwd)"

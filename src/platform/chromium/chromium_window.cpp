@@ -255,8 +255,7 @@ void ChromiumWindow::request_paused(const std::string& session, const json& para
         options_.on_navigation(url) == NavigationDecision::Refuse) {
         // An aborted navigation leaves the frame on its page; any other failure would put an
         // error page in its place.
-        send("Fetch.failRequest", {{"requestId", request_id}, {"errorReason", "Aborted"}},
-             session);
+        send("Fetch.failRequest", {{"requestId", request_id}, {"errorReason", "Aborted"}}, session);
         return;
     }
     send("Fetch.continueRequest", {{"requestId", request_id}}, session);
