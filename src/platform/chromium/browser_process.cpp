@@ -6,6 +6,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cstring>
@@ -32,8 +33,8 @@ bool exited(pid_t pid) {
 }
 
 // In the child, between fork and exec: only async-signal-safe calls.
-[[noreturn]] void exec_browser(const std::vector<char*>& argv, int commands, int messages,
-                               pid_t parent) {
+[[noreturn]] void exec_browser(const std::vector<char*>& argv, const std::vector<char*>& envp,
+                               int commands, int messages, pid_t parent) {
     prctl(PR_SET_PDEATHSIG, SIGKILL);
     // The shell may have died before the signal was armed.
     if (getppid() != parent) _exit(1);
@@ -52,14 +53,32 @@ bool exited(pid_t pid) {
     sigset_t none;
     sigemptyset(&none);
     sigprocmask(SIG_SETMASK, &none, nullptr);
-    execv(argv[0], argv.data());
+    execve(argv[0], argv.data(), envp.data());
     _exit(127);
 }
 
 }  // namespace
 
-Result<std::unique_ptr<BrowserProcess>> BrowserProcess::start(const std::vector<std::string>& args,
-                                                              DevToolsPipe::Handlers handlers) {
+// The shell's environment with `overrides` in place of variables of the same name; built before
+// the fork, since the child may not allocate.
+std::vector<std::string> environment_with(
+    const std::vector<std::pair<std::string, std::string>>& overrides) {
+    std::vector<std::string> entries;
+    for (char** entry = environ; *entry; ++entry) {
+        std::string_view text(*entry);
+        std::string_view name = text.substr(0, text.find('='));
+        bool replaced = std::any_of(overrides.begin(), overrides.end(),
+                                    [&](const auto& pair) { return pair.first == name; });
+        if (!replaced) entries.emplace_back(text);
+    }
+    for (const auto& [name, value] : overrides) entries.push_back(name + "=" + value);
+    return entries;
+}
+
+Result<std::unique_ptr<BrowserProcess>> BrowserProcess::start(
+    const std::vector<std::string>& args,
+    const std::vector<std::pair<std::string, std::string>>& environment,
+    DevToolsPipe::Handlers handlers) {
     int commands[2];
     int messages[2];
     if (pipe2(commands, O_CLOEXEC) != 0) return fail(std::string("pipe: ") + std::strerror(errno));
@@ -72,10 +91,14 @@ Result<std::unique_ptr<BrowserProcess>> BrowserProcess::start(const std::vector<
     std::vector<char*> argv;
     for (std::string& arg : owned) argv.push_back(arg.data());
     argv.push_back(nullptr);
+    std::vector<std::string> owned_environment = environment_with(environment);
+    std::vector<char*> envp;
+    for (std::string& entry : owned_environment) envp.push_back(entry.data());
+    envp.push_back(nullptr);
 
     const pid_t parent = getpid();
     pid_t pid = fork();
-    if (pid == 0) exec_browser(argv, commands[0], messages[1], parent);
+    if (pid == 0) exec_browser(argv, envp, commands[0], messages[1], parent);
     close(commands[0]);
     close(messages[1]);
     if (pid < 0) {
@@ -89,19 +112,18 @@ Result<std::unique_ptr<BrowserProcess>> BrowserProcess::start(const std::vector<
 
 BrowserProcess::~BrowserProcess() {
     pipe_->stop_listening();
-    if (exited(pid_)) return;
-    if (pipe_->open()) {
-        pipe_->send("Browser.close", nlohmann::json::object());
-        const auto deadline = std::chrono::steady_clock::now() + kCloseGrace;
-        // The pipe drains on the main loop, which is not running here; push what waits.
-        while (std::chrono::steady_clock::now() < deadline) {
-            g_main_context_iteration(nullptr, FALSE);
-            if (exited(pid_)) return;
-            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    // A browser whose last window the user closed is already on its way out, writing its
+    // profile: it gets the same time to finish as one asked to close.
+    pipe_->send("Browser.close", nlohmann::json::object());
+    const auto deadline = std::chrono::steady_clock::now() + kCloseGrace;
+    while (!exited(pid_)) {
+        if (std::chrono::steady_clock::now() >= deadline) {
+            kill(pid_, SIGKILL);
+            waitpid(pid_, nullptr, 0);
+            return;
         }
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }
-    kill(pid_, SIGKILL);
-    waitpid(pid_, nullptr, 0);
 }
 
 }  // namespace cpt::platform::chromium

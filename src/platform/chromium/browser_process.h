@@ -4,6 +4,7 @@
 
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/chromium/devtools_pipe.h"
@@ -16,8 +17,10 @@ namespace cpt::platform::chromium {
 // of file, and the parent-death signal).
 class BrowserProcess {
   public:
-    static Result<std::unique_ptr<BrowserProcess>> start(const std::vector<std::string>& args,
-                                                         DevToolsPipe::Handlers handlers);
+    static Result<std::unique_ptr<BrowserProcess>> start(
+        const std::vector<std::string>& args,
+        const std::vector<std::pair<std::string, std::string>>& environment,
+        DevToolsPipe::Handlers handlers);
     // Asks the browser to close (it writes its profile), waits a short while, then kills it.
     ~BrowserProcess();
     BrowserProcess(const BrowserProcess&) = delete;

@@ -14,6 +14,10 @@ using nlohmann::json;
 
 namespace {
 
+// Calls a frame may make before the browser has reported the frame's bridge world; more are
+// dropped, so that no page can hold the shell's memory this way.
+constexpr std::size_t kMaxEarlyCalls = 64;
+
 // A browser that dies again this soon after being restarted is not restarted again.
 constexpr auto kRestartInterval = std::chrono::minutes(1);
 
@@ -71,13 +75,15 @@ Result<void> ChromiumWindow::launch() {
     // The window outlives neither its browser nor the pipe's callbacks: both go in its
     // destructor, before anything they might reach.
     auto browser =
-        BrowserProcess::start(launch_arguments(setup_.launch),
+        BrowserProcess::start(launch_arguments(setup_.launch), launch_environment(setup_.launch),
                               DevToolsPipe::Handlers{
                                   .on_event = [this](const json& event) { on_event(event); },
                                   .on_closed = [this] { on_browser_closed(); },
                               });
     if (!browser) return fail(browser.error());
     browser_ = std::move(*browser);
+    native_window_ =
+        std::make_unique<X11BrowserWindow>(browser_->pid(), setup_.launch.window_class);
     sessions_.clear();
     inspectors_.clear();
     main_target_.clear();
@@ -126,14 +132,23 @@ void ChromiumWindow::on_event(const json& event) {
         json context = params.value("context", json::object());
         if (text_of(context, "name") != kBridgeWorld || !context["id"].is_number_integer()) return;
         json aux = context.value("auxData", json::object());
-        sessions_[session].bridge_contexts[context["id"].get<long long>()] =
-            Context{text_of(aux, "frameId"), text_of(context, "origin")};
+        const long long id = context["id"].get<long long>();
+        Session& frames = sessions_[session];
+        frames.bridge_contexts[id] = Context{text_of(aux, "frameId"), text_of(context, "origin"),
+                                             text_of(context, "uniqueId")};
+        auto early = frames.early_calls.extract(id);
+        if (!early.empty())
+            for (const json& call : early.mapped()) binding_called(session, call);
     } else if (method == "Runtime.executionContextDestroyed") {
         if (params.contains("executionContextId") &&
-            params["executionContextId"].is_number_integer())
-            sessions_[session].bridge_contexts.erase(params["executionContextId"].get<long long>());
+            params["executionContextId"].is_number_integer()) {
+            const long long id = params["executionContextId"].get<long long>();
+            sessions_[session].bridge_contexts.erase(id);
+            sessions_[session].early_calls.erase(id);
+        }
     } else if (method == "Runtime.executionContextsCleared") {
         sessions_[session].bridge_contexts.clear();
+        sessions_[session].early_calls.clear();
     } else if (method == "Page.frameNavigated") {
         json frame = params.value("frame", json::object());
         std::string url = text_of(frame, "url") + text_of(frame, "urlFragment");
@@ -267,7 +282,11 @@ void ChromiumWindow::binding_called(const std::string& session, const json& para
     if (context_id == params.end() || !context_id->is_number_integer()) return;
     Session& calls_from = sessions_[session];
     auto context = calls_from.bridge_contexts.find(context_id->get<long long>());
-    if (context == calls_from.bridge_contexts.end()) return;
+    if (context == calls_from.bridge_contexts.end()) {
+        auto& waiting = calls_from.early_calls[context_id->get<long long>()];
+        if (waiting.size() < kMaxEarlyCalls) waiting.push_back(params);
+        return;
+    }
 
     json request = json::parse(text_of(params, "payload"), nullptr, false);
     if (!request.is_object() || !request["id"].is_number()) return;
@@ -291,7 +310,7 @@ void ChromiumWindow::binding_called(const std::string& session, const json& para
     }
     send("Runtime.evaluate",
          {{"expression", answer_expression(request["id"].get<double>(), answer)},
-          {"contextId", context->first}},
+          {"uniqueContextId", context->second.unique_id}},
          session);
 }
 
@@ -336,22 +355,24 @@ void ChromiumWindow::set_window_state(const char* state) {
              {{"windowId", *window_id_}, {"bounds", {{"windowState", state}}}});
 }
 
-// Chromium has no hidden state for a window: hiding minimises it.
 Result<void> ChromiumWindow::show() {
     if (auto alive = require_alive(); !alive) return alive;
     set_window_state("normal");
+    if (native_window_) native_window_->map();
     return success();
 }
 
+// Without an X display to take the window off, the nearest thing is to minimise it.
 Result<void> ChromiumWindow::hide() {
     if (auto alive = require_alive(); !alive) return alive;
-    set_window_state("minimized");
+    if (!native_window_ || !native_window_->unmap()) set_window_state("minimized");
     return success();
 }
 
 Result<void> ChromiumWindow::set_focus() {
     if (auto alive = require_alive(); !alive) return alive;
     set_window_state("normal");
+    if (native_window_) native_window_->map();
     send("Page.bringToFront", json::object(), main_session_);
     return success();
 }

@@ -10,6 +10,7 @@
 
 #include "platform/chromium/browser_process.h"
 #include "platform/chromium/launch_flags.h"
+#include "platform/chromium/x11_browser_window.h"
 #include "platform/web_engine.h"
 #include "platform/window.h"
 
@@ -44,11 +45,16 @@ class ChromiumWindow : public Window, public std::enable_shared_from_this<Chromi
     struct Context {
         std::string frame_id;
         std::string origin;
+        // Context ids are reused across the renderer processes one page goes through; this one
+        // is not.
+        std::string unique_id;
     };
     struct Session {
         std::string target_id;
         std::map<std::string, std::string> frame_urls;  // frame id → address
         std::map<long long, Context> bridge_contexts;   // execution context id → frame
+        // Calls from contexts not reported yet: the browser may report a call first.
+        std::map<long long, std::vector<nlohmann::json>> early_calls;
     };
 
     ChromiumWindow(WindowOptions options, WindowWiring wiring, Setup setup);
@@ -73,6 +79,7 @@ class ChromiumWindow : public Window, public std::enable_shared_from_this<Chromi
     Setup setup_;
     std::string app_local_origin_;
     std::unique_ptr<BrowserProcess> browser_;
+    std::unique_ptr<X11BrowserWindow> native_window_;
     std::string main_target_;
     std::string main_session_;
     std::optional<long long> window_id_;

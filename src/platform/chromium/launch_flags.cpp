@@ -28,4 +28,9 @@ std::vector<std::string> launch_arguments(const LaunchSettings& settings) {
     return args;
 }
 
+std::vector<std::pair<std::string, std::string>> launch_environment(
+    const LaunchSettings& settings) {
+    return {{"CHROME_CONFIG_HOME", settings.profile.string()}};
+}
+
 }  // namespace cpt::platform::chromium

@@ -2,6 +2,7 @@
 
 #include <filesystem>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace cpt::platform::chromium {
@@ -22,6 +23,11 @@ struct LaunchSettings {
 // pipe only: a debugging port would let any local process drive the browser with the user's
 // session.
 std::vector<std::string> launch_arguments(const LaunchSettings& settings);
+
+// Variables the browser gets on top of the shell's environment. Crash reports go below the
+// browser's default configuration folder whatever the profile is, so that folder is the
+// profile too: nothing lands in the user's own browser folders.
+std::vector<std::pair<std::string, std::string>> launch_environment(const LaunchSettings& settings);
 
 // The placeholder page the window shows until the shell sends it to the app.
 inline constexpr const char* kPlaceholderUrl = "data:text/html,%3Ctitle%3ECounselport%3C/title%3E";

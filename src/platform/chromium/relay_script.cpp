@@ -6,11 +6,25 @@
 
 namespace cpt::platform::chromium {
 
+// The binding may reach a new document's bridge world a moment after this script has run
+// there, so calls made at document start wait for it.
 std::string relay_script() {
     return std::string(R"JS((() => {
   if (globalThis.cptBridgeAnswer) return;
-  const send = globalThis[')JS") +
-           kBridgeChannel + R"JS('];
+  const channel = ')JS") +
+           kBridgeChannel + R"JS(';
+  const waiting = [];
+  const flush = () => {
+    if (typeof globalThis[channel] !== 'function') {
+      setTimeout(flush, 1);
+      return;
+    }
+    for (const text of waiting.splice(0)) globalThis[channel](text);
+  };
+  const send = (text) => {
+    waiting.push(text);
+    if (waiting.length === 1) flush();
+  };
   globalThis.cptBridgeAnswer = (id, text) => {
     document.dispatchEvent(new CustomEvent('cpt-bridge-answer', {
       detail: JSON.stringify({ id, answer: text }),

@@ -2,6 +2,7 @@
 
 #include <filesystem>
 
+#include "e2e/support/engine.h"
 #include "e2e/support/wait.h"
 
 namespace cpt::e2e {
@@ -51,6 +52,9 @@ bool ShellTest::inspector_open() {
     for (const std::string& title : viewable_window_titles(shell->pid()))
         if (title.find("Web Inspector") != std::string::npos || title.starts_with("DevTools"))
             return true;
+    // Chromium's inspector is always a window of its own; the browser's own bars take room
+    // from the page too, so the docked test below does not hold there.
+    if (engine() == "chromium") return false;
     auto window = find_main_window(shell->pid());
     auto size = window ? window_size(*window) : std::nullopt;
     auto viewport = page("return window.innerHeight;");

@@ -33,6 +33,7 @@ class ShellTest : public ::testing::Test {
     // Whether the main web view's inspector is open. With no window manager to place a window
     // of its own, it docks into the main window and takes room from the page, whose viewport
     // then falls short of the window; a detached inspector is a window titled "Web Inspector".
+    // Chromium's inspector is a window titled "DevTools …".
     bool inspector_open();
     // Waits until the inspector is open or closed as asked.
     bool inspector_becomes(bool open);

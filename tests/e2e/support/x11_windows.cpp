@@ -54,7 +54,23 @@ std::optional<pid_t> window_pid(::Display* display, Window window) {
     return pid;
 }
 
+// The UTF-8 title where the window has one (browsers set only that), else the plain one.
 std::optional<std::string> window_title(::Display* display, Window window) {
+    Atom name_atom = XInternAtom(display, "_NET_WM_NAME", True);
+    Atom utf8 = XInternAtom(display, "UTF8_STRING", True);
+    if (name_atom != None && utf8 != None) {
+        Atom actual;
+        int format;
+        unsigned long count, remaining;
+        unsigned char* data = nullptr;
+        if (XGetWindowProperty(display, window, name_atom, 0, 1024, False, utf8, &actual, &format,
+                               &count, &remaining, &data) == Success &&
+            data) {
+            std::string title(reinterpret_cast<const char*>(data), count);
+            XFree(data);
+            if (actual == utf8) return title;
+        }
+    }
     char* name = nullptr;
     if (!XFetchName(display, window, &name) || !name) return std::nullopt;
     std::string title = name;

@@ -1,0 +1,115 @@
+#include "platform/chromium/x11_browser_window.h"
+
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+
+namespace cpt::platform::chromium {
+
+namespace {
+
+::Display* as_display(void* display) {
+    return static_cast<::Display*>(display);
+}
+
+std::optional<unsigned long> cardinal_property(::Display* display, Window window, const char* name,
+                                               Atom type) {
+    Atom atom = XInternAtom(display, name, True);
+    if (atom == None) return std::nullopt;
+    Atom actual;
+    int format;
+    unsigned long count, remaining;
+    unsigned char* data = nullptr;
+    if (XGetWindowProperty(display, window, atom, 0, 1, False, type, &actual, &format, &count,
+                           &remaining, &data) != Success ||
+        !data)
+        return std::nullopt;
+    std::optional<unsigned long> value;
+    if (count == 1) value = *reinterpret_cast<unsigned long*>(data);
+    XFree(data);
+    return value;
+}
+
+bool has_class(::Display* display, Window window, const std::string& wanted) {
+    XClassHint hint{};
+    if (!XGetClassHint(display, window, &hint)) return false;
+    bool same = hint.res_class && wanted == hint.res_class;
+    if (hint.res_name) XFree(hint.res_name);
+    if (hint.res_class) XFree(hint.res_class);
+    return same;
+}
+
+// The browser names its windows in UTF-8 (_NET_WM_NAME), which the plain name lookup skips.
+bool titled_as_inspector(::Display* display, Window window) {
+    Atom name_atom = XInternAtom(display, "_NET_WM_NAME", True);
+    Atom utf8 = XInternAtom(display, "UTF8_STRING", True);
+    if (name_atom == None || utf8 == None) return false;
+    Atom actual;
+    int format;
+    unsigned long count, remaining;
+    unsigned char* data = nullptr;
+    if (XGetWindowProperty(display, window, name_atom, 0, 64, False, utf8, &actual, &format, &count,
+                           &remaining, &data) != Success ||
+        !data)
+        return false;
+    bool inspector =
+        std::string_view(reinterpret_cast<const char*>(data), count).starts_with("DevTools");
+    XFree(data);
+    return inspector;
+}
+
+}  // namespace
+
+void X11BrowserWindow::DisplayCloser::operator()(void* display) const {
+    XCloseDisplay(as_display(display));
+}
+
+X11BrowserWindow::X11BrowserWindow(pid_t browser, std::string window_class)
+    : browser_(browser), window_class_(std::move(window_class)), display_(XOpenDisplay(nullptr)) {}
+
+X11BrowserWindow::~X11BrowserWindow() = default;
+
+// The app window: the browser's top-level window of the application's class that is neither
+// the browser's hidden leader window nor an inspector.
+std::optional<unsigned long> X11BrowserWindow::find() {
+    if (window_) return window_;
+    ::Display* display = as_display(display_.get());
+    if (!display) return std::nullopt;
+    Window root, parent;
+    Window* children = nullptr;
+    unsigned count = 0;
+    if (!XQueryTree(display, DefaultRootWindow(display), &root, &parent, &children, &count))
+        return std::nullopt;
+    for (unsigned i = 0; i < count && !window_; ++i) {
+        Window candidate = children[i];
+        if (cardinal_property(display, candidate, "_NET_WM_PID", XA_CARDINAL) !=
+                static_cast<unsigned long>(browser_) ||
+            !has_class(display, candidate, window_class_) ||
+            cardinal_property(display, candidate, "WM_CLIENT_LEADER", XA_WINDOW) == candidate ||
+            titled_as_inspector(display, candidate))
+            continue;
+        window_ = candidate;
+    }
+    if (children) XFree(children);
+    return window_;
+}
+
+bool X11BrowserWindow::map() {
+    auto window = find();
+    if (!window) return false;
+    XMapRaised(as_display(display_.get()), *window);
+    XFlush(as_display(display_.get()));
+    return true;
+}
+
+bool X11BrowserWindow::unmap() {
+    auto window = find();
+    if (!window) return false;
+    ::Display* display = as_display(display_.get());
+    // Withdrawn, as a window manager expects of a window that leaves the screen.
+    XWithdrawWindow(display, *window, DefaultScreen(display));
+    XFlush(display);
+    return true;
+}
+
+}  // namespace cpt::platform::chromium
