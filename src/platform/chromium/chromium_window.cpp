@@ -162,6 +162,10 @@ void ChromiumWindow::on_event(const json& event) {
 }
 
 void ChromiumWindow::attached(const std::string& session, const json& target, bool waiting) {
+    if (closed_) {
+        if (waiting) send("Runtime.runIfWaitingForDebugger", json::object(), session);
+        return;
+    }
     const std::string type = text_of(target, "type");
     const std::string url = text_of(target, "url");
     const bool inspector = url.starts_with("devtools://");
@@ -317,9 +321,13 @@ void ChromiumWindow::binding_called(const std::string& session, const json& para
 void ChromiumWindow::target_destroyed(const std::string& target_id) {
     inspectors_.erase(target_id);
     if (target_id != main_target_ || closed_) return;
-    // The user closed the window; the browser ends with its last window.
+    // The user closed the window. A browser without any page left skips writing its newest
+    // cookies as it ends, so a blank page stands in until it has been asked to close.
     closed_ = true;
-    if (wiring_.on_destroyed) wiring_.on_destroyed(options_.label);
+    send("Target.createTarget", {{"url", "about:blank"}, {"newWindow", true}, {"background", true}},
+         {}, [this](const json&) {
+             if (wiring_.on_destroyed) wiring_.on_destroyed(options_.label);
+         });
 }
 
 void ChromiumWindow::on_browser_closed() {
