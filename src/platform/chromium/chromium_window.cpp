@@ -2,6 +2,8 @@
 
 #include <glib.h>
 
+#include <thread>
+
 #include "platform/bridge_message.h"
 #include "platform/chromium/relay_script.h"
 #include "platform/page_bridge_script.h"
@@ -17,6 +19,8 @@ namespace {
 // Calls a frame may make before the browser has reported the frame's bridge world; more are
 // dropped, so that no page can hold the shell's memory this way.
 constexpr std::size_t kMaxEarlyCalls = 64;
+
+constexpr auto kLastAnswerGrace = std::chrono::milliseconds(500);
 
 // A browser that dies again this soon after being restarted is not restarted again.
 constexpr auto kRestartInterval = std::chrono::minutes(1);
@@ -59,6 +63,10 @@ ChromiumWindow::ChromiumWindow(WindowOptions options, WindowWiring wiring, Setup
       current_url_(options_.url) {}
 
 ChromiumWindow::~ChromiumWindow() {
+    // The shell may end right after answering the page (an update restarts as soon as the page
+    // reports its call ended); the browser runs on meanwhile, so what the page does with its
+    // last answer (telling its server) still goes out.
+    if (!closed_ && browser_) std::this_thread::sleep_for(kLastAnswerGrace);
     closed_ = true;
     browser_.reset();
 }
