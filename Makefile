@@ -15,7 +15,7 @@ DEB_PACKAGES := build-essential cmake ninja-build pkg-config \
 	libgtest-dev libgmock-dev libbenchmark-dev \
 	xvfb xdotool x11-utils imagemagick minisign dbus dbus-x11 libglib2.0-bin \
 	desktop-file-utils xdg-utils python3 openssl ca-certificates \
-	clang-14 libclang-rt-14-dev policykit-1 nodejs pulseaudio chromium
+	clang-14 libclang-rt-14-dev policykit-1 nodejs pulseaudio chromium gstreamer1.0-plugins-good
 
 .PHONY: deps build run test unit-asan fuzz bench install format clean
 
@@ -42,7 +42,8 @@ test: build
 	$(MAKE) fuzz
 	$(MAKE) unit-asan
 	@echo "URL conformance:"; $(BUILD)/tests/web_tests --gtest_filter='*onformance*' | grep '\[conformance\]'
-	tests/with-desktop.sh ctest --test-dir $(BUILD) --output-on-failure -j2
+	@status=0; tests/with-desktop.sh ctest --test-dir $(BUILD) --output-on-failure -j2 || status=$$?; \
+		tests/e2e/support/print-skips.sh $(BUILD); exit $$status
 
 unit-asan: deps
 	cmake -S . -B $(ASAN_BUILD) $(GENERATOR) -DCMAKE_BUILD_TYPE=Debug -DCPT_CORE_ONLY=ON -DCPT_SANITIZE=ON
