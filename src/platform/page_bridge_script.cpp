@@ -65,4 +65,36 @@ std::string page_bridge_script() {
 })();)JS";
 }
 
+std::string relay_script(std::string_view prelude, std::string_view deliver) {
+    return std::string(R"JS((() => {
+  if (globalThis.cptBridgeRelay) return;
+  globalThis.cptBridgeRelay = true;
+  const answer = (id, text) => {
+    document.dispatchEvent(new CustomEvent('cpt-bridge-answer', {
+      detail: JSON.stringify({ id, answer: text }),
+    }));
+  };
+)JS") + std::string(prelude) +
+           R"JS(
+  const deliver = (request) => {
+)JS" + std::string(deliver) +
+           R"JS(
+  };
+  const announce = () => document.dispatchEvent(new CustomEvent('cpt-bridge-ready'));
+  document.addEventListener('cpt-bridge-call', (event) => {
+    if (typeof event.detail !== 'string') return;
+    let request;
+    try { request = JSON.parse(event.detail); } catch (_) { return; }
+    if (typeof request.id !== 'number' || typeof request.command !== 'string') return;
+    deliver({
+      id: request.id,
+      command: request.command,
+      args: typeof request.args === 'string' ? request.args : null,
+    });
+  });
+  document.addEventListener('cpt-bridge-hello', announce);
+  announce();
+})();)JS";
+}
+
 }  // namespace cpt::platform
