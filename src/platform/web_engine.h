@@ -25,6 +25,10 @@ struct EngineInfo {
     std::string calls_unavailable_reason;
 };
 
+// Writes the start-up lines about the engine: which one runs, its version, and whether calls are
+// available (and why not, when they are not).
+void log_engine_info(const EngineInfo& info);
+
 // How a window reaches the rest of the shell.
 struct WindowWiring {
     // Injected at document start into every frame, in the page's own world.

@@ -1,6 +1,5 @@
 #include "platform/chromium/chromium_engine.h"
 
-#include <glib.h>
 #include <unistd.h>
 
 #include "platform/chromium/chromium_window.h"
@@ -8,32 +7,8 @@
 
 namespace cpt::platform::chromium {
 
-namespace {
-
-// "Chromium 156.0.8078.149 built on …" → "156.0.8078.149".
-std::string browser_version(const std::filesystem::path& executable) {
-    gchar* out = nullptr;
-    const gchar* argv[] = {executable.c_str(), "--version", nullptr};
-    if (!g_spawn_sync(nullptr, const_cast<gchar**>(argv), nullptr, G_SPAWN_STDERR_TO_DEV_NULL,
-                      nullptr, nullptr, &out, nullptr, nullptr, nullptr))
-        return "(version unknown)";
-    std::string text = out ? out : "";
-    g_free(out);
-    for (std::size_t start = 0; start < text.size();) {
-        std::size_t end = text.find_first_of(" \n", start);
-        std::string word = text.substr(start, end - start);
-        if (!word.empty() && std::isdigit(static_cast<unsigned char>(word.front()))) return word;
-        if (end == std::string::npos) break;
-        start = end + 1;
-    }
-    return "(version unknown)";
-}
-
-}  // namespace
-
 ChromiumEngine::ChromiumEngine(Settings settings) : settings_(std::move(settings)) {
     info_.name = "Chromium";
-    info_.version = browser_version(settings_.executable);
     info_.calls_available = true;
 }
 
@@ -53,9 +28,18 @@ Result<std::shared_ptr<Window>> ChromiumEngine::create_window(WindowOptions opti
         .height = options.height,
         .running_as_root = root,
     };
-    auto window = ChromiumWindow::create(
-        std::move(options), std::move(wiring),
-        ChromiumWindow::Setup{.launch = launch, .assets = assets_, .on_fatal = settings_.on_fatal});
+    auto window = ChromiumWindow::create(std::move(options), std::move(wiring),
+                                         ChromiumWindow::Setup{
+                                             .launch = launch,
+                                             .assets = assets_,
+                                             .on_fatal = settings_.on_fatal,
+                                             .on_version =
+                                                 [this](const std::string& version) {
+                                                     if (!info_.version.empty()) return;
+                                                     info_.version = version;
+                                                     log_engine_info(info_);
+                                                 },
+                                         });
     if (!window) return fail(window.error());
     return std::shared_ptr<Window>(*window);
 }

@@ -97,6 +97,12 @@ Result<void> ChromiumWindow::launch() {
     main_target_.clear();
     main_session_.clear();
     window_id_.reset();
+    send("Browser.getVersion", json::object(), {}, [this](const json& reply) {
+        // "Chrome/156.0.8078.149" (or "HeadlessChrome/…"): the version follows the slash.
+        std::string product = text_of(reply.value("result", json::object()), "product");
+        if (setup_.on_version && !product.empty())
+            setup_.on_version(product.substr(product.find('/') + 1));
+    });
     send("Target.setDiscoverTargets", {{"discover", true}});
     send("Target.setAutoAttach",
          {{"autoAttach", true}, {"waitForDebuggerOnStart", true}, {"flatten", true}});

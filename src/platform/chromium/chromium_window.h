@@ -25,6 +25,8 @@ class ChromiumWindow : public Window, public std::enable_shared_from_this<Chromi
         LaunchSettings launch;
         AssetHandler assets;  // serves the app-local origin; may be empty
         std::function<void(int status)> on_fatal;
+        // Told the browser's version ("156.0.8078.149") once it answers.
+        std::function<void(const std::string& version)> on_version;
     };
 
     static Result<std::shared_ptr<ChromiumWindow>> create(WindowOptions options,

@@ -4,22 +4,8 @@
 #include "platform/engine_choice.h"
 #include "platform/webkit/webkit_engine.h"
 #include "startup/environment.h"
-#include "startup/logging.h"
 
 namespace cpt::platform::gtk {
-
-namespace {
-
-void log_engine(const EngineInfo& info) {
-    logging::info(logging::kShellTarget,
-                  "web engine: " + info.name + " " + info.version +
-                      (info.calls_available ? ", calls available" : ", calls not available"));
-    if (!info.calls_available)
-        logging::warn(logging::kShellTarget,
-                      "calls are not available: " + info.calls_unavailable_reason);
-}
-
-}  // namespace
 
 Result<std::unique_ptr<WebEngine>> start_engine(const EngineFolders& folders,
                                                 const std::string& identifier,
@@ -31,18 +17,18 @@ Result<std::unique_ptr<WebEngine>> start_engine(const EngineFolders& folders,
         .find_executable = &find_executable_on_path,
     });
     if (!choice) return fail(choice.error());
-    std::unique_ptr<WebEngine> engine;
+    // Chromium tells its version once it runs, and logs it then.
     if (choice->kind == EngineKind::Chromium)
-        engine = std::make_unique<chromium::ChromiumEngine>(chromium::ChromiumEngine::Settings{
-            .executable = choice->chromium_executable,
-            .folders = folders,
-            .window_class = identifier,
-            .on_fatal = std::move(on_fatal),
-        });
-    else
-        engine = std::make_unique<webkit::WebKitEngine>(folders);
-    log_engine(engine->info());
-    return engine;
+        return std::unique_ptr<WebEngine>(
+            std::make_unique<chromium::ChromiumEngine>(chromium::ChromiumEngine::Settings{
+                .executable = choice->chromium_executable,
+                .folders = folders,
+                .window_class = identifier,
+                .on_fatal = std::move(on_fatal),
+            }));
+    auto engine = std::make_unique<webkit::WebKitEngine>(folders);
+    log_engine_info(engine->info());
+    return std::unique_ptr<WebEngine>(std::move(engine));
 }
 
 }  // namespace cpt::platform::gtk
