@@ -45,6 +45,9 @@ class PermissionsTest : public ShellTest {
 
 TEST_F(PermissionsTest, TheAppsPageRecordsFromTheDesktopsMicrophoneWithoutAPrompt) {
     ASSERT_NO_FATAL_FAILURE(start_with_microphone());
+    // The page can see beforehand that it will not be asked.
+    EXPECT_EQ(page("return (await navigator.permissions.query({ name: 'microphone' })).state;"),
+              "granted");
     json track = page(
         "const stream = await navigator.mediaDevices.getUserMedia({ audio: true });"
         "window.heldStream = stream;"

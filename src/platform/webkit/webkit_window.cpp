@@ -67,6 +67,7 @@ Result<void> WebKitWindow::build(WebKitWebContext* context) {
     g_object_unref(settings);
     g_signal_connect(view_, "decide-policy", G_CALLBACK(on_decide_policy), this);
     g_signal_connect(view_, "permission-request", G_CALLBACK(on_permission_request), this);
+    g_signal_connect(view_, "query-permission-state", G_CALLBACK(on_permission_query), this);
     g_signal_connect(webkit_web_view_get_inspector(view_), "closed",
                      G_CALLBACK(on_inspector_closed), this);
     gtk_widget_set_size_request(GTK_WIDGET(view_), options_.min_width, options_.min_height);
@@ -195,6 +196,34 @@ gboolean WebKitWindow::on_permission_request(WebKitWebView* view, WebKitPermissi
         webkit_permission_request_allow(request);
     else
         webkit_permission_request_deny(request);
+    return TRUE;
+}
+
+// What navigator.permissions.query() answers follows the same policy, so that a page sees its
+// microphone as granted before it asks, and other origins see theirs as denied.
+gboolean WebKitWindow::on_permission_query(WebKitWebView* view, WebKitPermissionStateQuery* query,
+                                           gpointer self) {
+    auto* window = static_cast<WebKitWindow*>(self);
+    const std::string name = webkit_permission_state_query_get_name(query);
+    PermissionKind kind = name == "microphone" ? PermissionKind::Microphone
+                          : name == "camera"   ? PermissionKind::Camera
+                                               : PermissionKind::Other;
+    gchar* frame =
+        webkit_security_origin_to_string(webkit_permission_state_query_get_security_origin(query));
+    const std::string frame_origin = frame ? frame : "null";
+    g_free(frame);
+    const gchar* uri = webkit_web_view_get_uri(view);
+    auto page = web::parse_url(uri ? uri : "");
+    PermissionDecision decision = window->options_.on_permission
+                                      ? window->options_.on_permission(PermissionRequest{
+                                            .kind = kind,
+                                            .frame_origin = frame_origin,
+                                            .top_origin = page ? page->origin() : "null"})
+                                      : PermissionDecision::Deny;
+    webkit_permission_state_query_finish(
+        query, decision == PermissionDecision::Grant           ? WEBKIT_PERMISSION_STATE_GRANTED
+               : decision == PermissionDecision::AskWithPicker ? WEBKIT_PERMISSION_STATE_PROMPT
+                                                               : WEBKIT_PERMISSION_STATE_DENIED);
     return TRUE;
 }
 

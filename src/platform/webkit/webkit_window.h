@@ -43,6 +43,8 @@ class WebKitWindow : public Window {
                                       WebKitScriptMessageReply* reply, gpointer self);
     static gboolean on_permission_request(WebKitWebView*, WebKitPermissionRequest* request,
                                           gpointer self);
+    static gboolean on_permission_query(WebKitWebView*, WebKitPermissionStateQuery* query,
+                                        gpointer self);
     static void on_inspector_closed(WebKitWebInspector*, gpointer self);
     static void on_window_destroyed(GtkWidget*, gpointer self);
 
