@@ -257,6 +257,9 @@ void ChromiumWindow::grant_permissions() {
         // Chromium shows its picker for display capture whatever the permission says.
         if (decision != PermissionDecision::Deny) granted.push_back(name);
     }
+    // Writing to the clipboard never asks in a browser tab; refused, the app's copy buttons
+    // would stop working.
+    granted.push_back("clipboardSanitizedWrite");
     // Every origin is refused everything, so that nothing ever prompts; then the app's own
     // origin gets what the policy grants it (and is refused everything else).
     send("Browser.grantPermissions", {{"permissions", json::array()}});
