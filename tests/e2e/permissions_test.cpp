@@ -2,6 +2,7 @@
 // a prompt, frames of other origins and requests of other kinds are turned down, and nothing ever
 // asks the user.
 
+#include <cstdlib>
 #include <memory>
 #include <string>
 #include <vector>
@@ -105,6 +106,28 @@ TEST_F(PermissionsTest, OnlyFramesOfTheAppsOwnOriginGetTheMicrophone) {
         }
         expect_no_prompt();
     }
+}
+
+// Refusing every other kind of request must not take away what a browser tab never asks about:
+// a copy button writes to the clipboard on the user's click.
+TEST_F(PermissionsTest, TheAppsCopyButtonStillWritesToTheClipboard) {
+    start_watching_windows();
+    page(
+        "const button = document.createElement('button');"
+        "button.style = 'position:fixed;inset:0;width:100%;height:100%';"
+        "button.onclick = () => navigator.clipboard.writeText('copied text').then("
+        "  () => { window.copyResult = 'copied'; },"
+        "  (error) => { window.copyResult = String(error); });"
+        "document.body.appendChild(button);");
+    auto window = main_window();
+    ASSERT_TRUE(window);
+    ASSERT_EQ(
+        std::system(
+            ("xdotool mousemove --window " + std::to_string(*window) + " 400 400 click 1").c_str()),
+        0);
+    EXPECT_TRUE(wait_until([&] { return page("return window.copyResult ?? null;") != nullptr; }));
+    EXPECT_EQ(page("return window.copyResult;"), "copied");
+    expect_no_prompt();
 }
 
 TEST_F(PermissionsTest, LocationIsDeniedWithoutAPrompt) {
