@@ -162,11 +162,11 @@ void ChromiumWindow::on_event(const json& event) {
         json frame = params.value("frame", json::object());
         std::string url = text_of(frame, "url") + text_of(frame, "urlFragment");
         sessions_[session].frame_urls[text_of(frame, "id")] = url;
-        if (session == main_session_ && !frame.contains("parentId")) {
-            current_url_ = url;
-            // The app window appears with the first page and may take the page's icon on each.
-            show_app_icon();
-        }
+        if (session == main_session_ && !frame.contains("parentId")) current_url_ = url;
+    } else if (method == "Page.loadEventFired" && session == main_session_) {
+        // The app window appears with the first page, and the browser gives it its own icon
+        // or the page's while the page loads.
+        show_app_icon();
     } else if (method == "Page.navigatedWithinDocument") {
         sessions_[session].frame_urls[text_of(params, "frameId")] = text_of(params, "url");
     } else if (method == "Page.frameDetached") {
