@@ -15,7 +15,8 @@ DEB_PACKAGES := build-essential cmake ninja-build pkg-config \
 	libgtest-dev libgmock-dev libbenchmark-dev \
 	xvfb xdotool x11-utils imagemagick minisign dbus dbus-x11 libglib2.0-bin \
 	desktop-file-utils xdg-utils python3 openssl ca-certificates \
-	clang-14 libclang-rt-14-dev policykit-1 nodejs pulseaudio chromium gstreamer1.0-plugins-good
+	clang-14 libclang-rt-14-dev policykit-1 nodejs pulseaudio chromium gstreamer1.0-plugins-good \
+	haskell-gtk-sni-tray-utils haskell-status-notifier-item-utils
 
 .PHONY: deps build run test unit-asan fuzz bench install format clean
 

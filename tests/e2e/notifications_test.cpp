@@ -4,7 +4,9 @@
 #include <gio/gio.h>
 
 #include <map>
+#include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "e2e/support/shell_test.h"
@@ -37,8 +39,24 @@ struct Posted {
     std::string summary;
     std::string body;
     std::map<std::string, std::string> hints;  // the string-valued ones
+    // The image-data hint as {width, height}, when its pixels fill its rows; {-1, -1} otherwise.
+    std::optional<std::pair<int, int>> image;
     int timeout = 0;
 };
+
+std::pair<int, int> image_size(GVariant* image) {
+    if (!g_variant_is_of_type(image, G_VARIANT_TYPE("(iiibiiay)"))) return {-1, -1};
+    gint32 width = 0, height = 0, stride = 0, bits = 0, channels = 0;
+    gboolean alpha = FALSE;
+    GVariant* pixels = nullptr;
+    g_variant_get(image, "(iiibii@ay)", &width, &height, &stride, &alpha, &bits, &channels,
+                  &pixels);
+    const gsize length = g_variant_n_children(pixels);
+    g_variant_unref(pixels);
+    const bool whole = bits == 8 && channels == (alpha ? 4 : 3) && stride >= width * channels &&
+                       length >= static_cast<gsize>(stride) * (height - 1) + width * channels;
+    return whole ? std::pair{width, height} : std::pair{-1, -1};
+}
 
 // A notification server on its own bus connection; posts are served while the test waits.
 class NotificationServer {
@@ -119,6 +137,7 @@ class NotificationServer {
         while (g_variant_iter_next(hints, "{&sv}", &key, &value)) {
             if (g_variant_is_of_type(value, G_VARIANT_TYPE_STRING))
                 post.hints[key] = g_variant_get_string(value, nullptr);
+            if (g_str_equal(key, "image-data")) post.image = image_size(value);
             g_variant_unref(value);
         }
         g_variant_iter_free(actions);
@@ -153,6 +172,8 @@ TEST_F(NotificationsTest, ThePagesNotificationReachesTheDesktopWithItsTexts) {
     EXPECT_EQ(post.hints.at("desktop-entry"), "com.counselport.desktop");
     EXPECT_FALSE(post.hints.contains("sound-name"));
     EXPECT_FALSE(post.app_icon.empty());
+    // No icon theme in the test home has the application's icon: the server gets the image.
+    EXPECT_EQ(post.image, (std::pair{64, 64}));
     EXPECT_EQ(post.timeout, -1);
 }
 
@@ -166,6 +187,7 @@ TEST_F(NotificationsTest, ADirectRequestCarriesItsSoundIconAndTheProductNameAsTi
     EXPECT_EQ(post.summary, "Counselport");
     EXPECT_EQ(post.body, "b");
     EXPECT_EQ(post.app_icon, "call-start");
+    EXPECT_FALSE(post.image) << "an image would show instead of the requested icon";
     EXPECT_EQ(post.hints.at("sound-name"), "message-new-instant");
 }
 

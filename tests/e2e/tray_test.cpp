@@ -4,6 +4,7 @@
 
 #include <gio/gio.h>
 
+#include <algorithm>
 #include <memory>
 #include <string>
 #include <vector>
@@ -159,6 +160,31 @@ class TrayHost {
         return text;
     }
 
+    // The edge lengths of the item's IconPixmap images that hold width × height ARGB pixels;
+    // a malformed image shows as -1.
+    std::vector<int> icon_pixmap_sizes() {
+        std::vector<int> sizes;
+        GVariant* reply = call("/StatusNotifierItem", "org.freedesktop.DBus.Properties", "Get",
+                               g_variant_new("(ss)", "org.kde.StatusNotifierItem", "IconPixmap"));
+        if (!reply) return sizes;
+        GVariant* value = nullptr;
+        g_variant_get(reply, "(v)", &value);
+        if (g_variant_is_of_type(value, G_VARIANT_TYPE("a(iiay)"))) {
+            for (gsize i = 0; i < g_variant_n_children(value); ++i) {
+                gint32 width = 0, height = 0;
+                GVariant* pixels = nullptr;
+                g_variant_get_child(value, i, "(ii@ay)", &width, &height, &pixels);
+                const bool whole = width == height && g_variant_n_children(pixels) ==
+                                                          static_cast<gsize>(width) * height * 4;
+                sizes.push_back(whole ? width : -1);
+                g_variant_unref(pixels);
+            }
+        }
+        g_variant_unref(value);
+        g_variant_unref(reply);
+        return sizes;
+    }
+
   private:
     std::string menu_path() { return item_property("Menu"); }
 
@@ -242,6 +268,15 @@ TEST_F(TrayTest, TheMenuFollowsTheCallAndItsItemsReachThePage) {
     EXPECT_EQ(host->item_property("Id"), "com.counselport.desktop");
     EXPECT_EQ(host->item_property("Status"), "Active");
     EXPECT_EQ(host->item_property("Title"), "Counselport");
+    // The test home has no icon theme with the application's icon: a panel must draw the
+    // pixmap, and finds no name that would send it looking in vain.
+    EXPECT_EQ(host->item_property("IconName"), "");
+    const std::vector<int> sizes = host->icon_pixmap_sizes();
+    for (int size : {16, 22, 24, 32, 48, 64}) {
+        EXPECT_NE(std::find(sizes.begin(), sizes.end(), size), sizes.end())
+            << "no " << size << " px icon among " << testing::PrintToString(sizes);
+    }
+    EXPECT_EQ(std::find(sizes.begin(), sizes.end(), -1), sizes.end());
     EXPECT_TRUE(host->menu_reads({"Show Counselport", "Check for updates" + kEllipsis,
                                   "Open log folder" + kEllipsis, "Quit"}));
 

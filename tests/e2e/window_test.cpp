@@ -53,6 +53,25 @@ TEST_F(WindowTest, OpensOnTheAppUrlWithItsSizeTitleAndUserAgent) {
         << save_screenshot("start");
 }
 
+// Title bars and task switchers take the size they draw from the window; no icon theme in the
+// test home has the application's icon.
+TEST_F(WindowTest, TheWindowCarriesTheApplicationIconInEverySize) {
+    start();
+    auto window = main_window();
+    ASSERT_TRUE(window);
+    const std::vector<std::pair<int, int>> wanted = {{16, 16}, {22, 22}, {24, 24},
+                                                     {32, 32}, {48, 48}, {64, 64}};
+    std::vector<std::pair<int, int>> sizes;
+    EXPECT_TRUE(wait_until([&] {
+        sizes = window_icon_sizes(*window);
+        return std::all_of(wanted.begin(), wanted.end(), [&](const auto& size) {
+            return std::find(sizes.begin(), sizes.end(), size) != sizes.end();
+        });
+    })) << "the window's icon images: "
+        << testing::PrintToString(sizes);
+    EXPECT_EQ(std::find(sizes.begin(), sizes.end(), std::pair{-1, -1}), sizes.end());
+}
+
 TEST_F(WindowTest, TheWindowKeepsItsMinimumSize) {
     CPT_SKIP_ON_ENGINE("chromium", "an app window of the browser has no minimum size to set");
     start();

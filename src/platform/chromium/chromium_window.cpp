@@ -6,6 +6,7 @@
 
 #include "platform/bridge_message.h"
 #include "platform/chromium/relay_script.h"
+#include "platform/gtk/app_icon.h"
 #include "platform/page_bridge_script.h"
 #include "startup/logging.h"
 #include "web/url.h"
@@ -168,6 +169,10 @@ void ChromiumWindow::on_event(const json& event) {
         std::string url = text_of(frame, "url") + text_of(frame, "urlFragment");
         sessions_[session].frame_urls[text_of(frame, "id")] = url;
         if (session == main_session_ && !frame.contains("parentId")) current_url_ = url;
+    } else if (method == "Page.loadEventFired" && session == main_session_) {
+        // The app window appears with the first page, and the browser gives it its own icon
+        // or the page's while the page loads.
+        show_app_icon();
     } else if (method == "Page.navigatedWithinDocument") {
         sessions_[session].frame_urls[text_of(params, "frameId")] = text_of(params, "url");
     } else if (method == "Page.frameDetached") {
@@ -380,10 +385,20 @@ void ChromiumWindow::set_window_state(const char* state) {
              {{"windowId", *window_id_}, {"bounds", {{"windowState", state}}}});
 }
 
+void ChromiumWindow::show_app_icon() {
+    static const std::vector<unsigned long> icon = [] {
+        std::vector<gtk::RgbaImage> images;
+        for (GdkPixbuf* image : gtk::app_icon_images()) images.push_back(gtk::rgba_image(image));
+        return gtk::net_wm_icon_data(images);
+    }();
+    if (native_window_) native_window_->set_icon(icon);
+}
+
 Result<void> ChromiumWindow::show() {
     if (auto alive = require_alive(); !alive) return alive;
     set_window_state("normal");
     if (native_window_) native_window_->map();
+    show_app_icon();
     return success();
 }
 
@@ -398,6 +413,7 @@ Result<void> ChromiumWindow::set_focus() {
     if (auto alive = require_alive(); !alive) return alive;
     set_window_state("normal");
     if (native_window_) native_window_->map();
+    show_app_icon();
     send("Page.bringToFront", json::object(), main_session_);
     return success();
 }

@@ -74,6 +74,7 @@ class ChromiumWindow : public Window, public std::enable_shared_from_this<Chromi
     void request_paused(const std::string& session, const nlohmann::json& params);
     void binding_called(const std::string& session, const nlohmann::json& params);
     void target_destroyed(const std::string& target_id);
+    void show_app_icon();
     void set_window_state(const char* state);
 
     WindowOptions options_;

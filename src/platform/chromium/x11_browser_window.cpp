@@ -102,6 +102,17 @@ bool X11BrowserWindow::map() {
     return true;
 }
 
+bool X11BrowserWindow::set_icon(std::span<const unsigned long> icon) {
+    auto window = find();
+    if (!window || icon.empty()) return false;
+    ::Display* display = as_display(display_.get());
+    XChangeProperty(display, *window, XInternAtom(display, "_NET_WM_ICON", False), XA_CARDINAL, 32,
+                    PropModeReplace, reinterpret_cast<const unsigned char*>(icon.data()),
+                    static_cast<int>(icon.size()));
+    XFlush(display);
+    return true;
+}
+
 bool X11BrowserWindow::unmap() {
     auto window = find();
     if (!window) return false;

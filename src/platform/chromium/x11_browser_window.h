@@ -4,6 +4,7 @@
 
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
 
 namespace cpt::platform::chromium {
@@ -21,6 +22,10 @@ class X11BrowserWindow {
     // Both fail (answer false) while the window cannot be found, or without an X display.
     bool map();
     bool unmap();
+
+    // Replaces the window's _NET_WM_ICON (see net_wm_icon_data); false while the window cannot
+    // be found.
+    bool set_icon(std::span<const unsigned long> icon);
 
   private:
     std::optional<unsigned long> find();

@@ -43,6 +43,10 @@ DesktopIdentity desktop_identity() {
             identity.identifier = id;
     }
     identity.icon_path = find_icon(identity.identifier);
+    if (GdkScreen* screen = gdk_screen_get_default(); screen && !identity.identifier.empty()) {
+        identity.icon_in_theme = gtk_icon_theme_has_icon(gtk_icon_theme_get_for_screen(screen),
+                                                         identity.identifier.c_str());
+    }
     return identity;
 }
 

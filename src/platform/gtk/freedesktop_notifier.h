@@ -18,6 +18,7 @@ struct NotifyRequest {
     std::string summary;
     std::string body;
     std::vector<std::pair<std::string, std::string>> hints;  // all string-valued
+    bool embedded_icon_image = false;  // the compiled-in icon goes along as the image-data hint
 };
 
 NotifyRequest notify_request(const Notification& notification, const DesktopIdentity& identity);

@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "platform/gtk/app_icon.h"
 #include "platform/gtk/dbusmenu_export.h"
 #include "platform/gtk/desktop_identity.h"
 
@@ -54,24 +55,20 @@ GVariant* empty_pixmaps() {
     return g_variant_new_array(G_VARIANT_TYPE("(iiay)"), nullptr, 0);
 }
 
-// The application icon as the one image of an IconPixmap; none when the file cannot be read.
-GVariant* icon_pixmaps(const std::string& icon_path) {
-    if (icon_path.empty()) return empty_pixmaps();
-    GdkPixbuf* loaded = gdk_pixbuf_new_from_file(icon_path.c_str(), nullptr);
-    if (!loaded) return empty_pixmaps();
-    GdkPixbuf* rgba = gdk_pixbuf_add_alpha(loaded, FALSE, 0, 0, 0);
-    g_object_unref(loaded);
-    if (!rgba) return empty_pixmaps();
-    const int width = gdk_pixbuf_get_width(rgba);
-    const int height = gdk_pixbuf_get_height(rgba);
-    const std::vector<std::uint8_t> pixels =
-        sni_pixmap_pixels({gdk_pixbuf_read_pixels(rgba), gdk_pixbuf_get_byte_length(rgba)}, width,
-                          height, gdk_pixbuf_get_rowstride(rgba));
-    g_object_unref(rgba);
-    GVariant* bytes = g_variant_new_fixed_array(G_VARIANT_TYPE_BYTE, pixels.data(), pixels.size(),
-                                                sizeof(std::uint8_t));
-    GVariant* image = g_variant_new("(ii@ay)", width, height, bytes);
-    return g_variant_new_array(G_VARIANT_TYPE("(iiay)"), &image, 1);
+// The embedded application icon in every size made at start, for hosts that pick the size
+// they draw.
+GVariant* icon_pixmaps() {
+    GVariantBuilder images;
+    g_variant_builder_init(&images, G_VARIANT_TYPE("a(iiay)"));
+    for (GdkPixbuf* image : app_icon_images()) {
+        const RgbaImage rgba = rgba_image(image);
+        const std::vector<std::uint8_t> pixels =
+            sni_pixmap_pixels(rgba.pixels, rgba.width, rgba.height, rgba.row_stride);
+        GVariant* bytes = g_variant_new_fixed_array(G_VARIANT_TYPE_BYTE, pixels.data(),
+                                                    pixels.size(), sizeof(std::uint8_t));
+        g_variant_builder_add(&images, "(ii@ay)", rgba.width, rgba.height, bytes);
+    }
+    return g_variant_builder_end(&images);
 }
 
 class SniItem : public TrayIcon {
@@ -80,7 +77,7 @@ class SniItem : public TrayIcon {
         : connection_(G_DBUS_CONNECTION(g_object_ref(connection))),
           options_(std::move(options)),
           identity_(desktop_identity()),
-          icon_(g_variant_ref_sink(icon_pixmaps(identity_.icon_path))),
+          icon_(g_variant_ref_sink(icon_pixmaps())),
           menu_(kMenuPath, options_.on_menu_item) {}
 
     ~SniItem() override {
@@ -159,7 +156,10 @@ class SniItem : public TrayIcon {
         if (name == "Title") return g_variant_new_string(title.c_str());
         if (name == "Status") return g_variant_new_string("Active");
         if (name == "WindowId") return g_variant_new_int32(0);
-        if (name == "IconName") return g_variant_new_string(identity_.identifier.c_str());
+        // A name the host cannot find makes some hosts draw nothing rather than the pixmap.
+        if (name == "IconName")
+            return g_variant_new_string(identity_.icon_in_theme ? identity_.identifier.c_str()
+                                                                : "");
         if (name == "IconPixmap") return g_variant_ref(icon_);
         if (name == "OverlayIconPixmap" || name == "AttentionIconPixmap") return empty_pixmaps();
         if (name == "ToolTip") {

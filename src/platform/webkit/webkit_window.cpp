@@ -1,6 +1,7 @@
 #include "platform/webkit/webkit_window.h"
 
 #include "platform/bridge_message.h"
+#include "platform/gtk/app_icon.h"
 #include "platform/page_bridge_script.h"
 #include "platform/webkit/relay_script.h"
 #include "web/url.h"
@@ -75,6 +76,11 @@ Result<void> WebKitWindow::build(WebKitWebContext* context) {
     window_ = gtk_window_new(GTK_WINDOW_TOPLEVEL);
     gtk_window_set_title(GTK_WINDOW(window_), options_.title.c_str());
     gtk_window_set_default_size(GTK_WINDOW(window_), options_.width, options_.height);
+    // Title bars and task switchers pick the size they need.
+    GList* icons = nullptr;
+    for (GdkPixbuf* image : gtk::app_icon_images()) icons = g_list_append(icons, image);
+    gtk_window_set_icon_list(GTK_WINDOW(window_), icons);
+    g_list_free(icons);
     gtk_container_add(GTK_CONTAINER(window_), GTK_WIDGET(view_));
     g_signal_connect(window_, "destroy", G_CALLBACK(on_window_destroyed), this);
 

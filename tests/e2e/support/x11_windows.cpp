@@ -228,6 +228,60 @@ void request_close(unsigned long window) {
     XFlush(display.get());
 }
 
+std::vector<std::pair<int, int>> window_icon_sizes(unsigned long window) {
+    std::vector<std::pair<int, int>> sizes;
+    Display display;
+    if (!display.get()) return sizes;
+    Atom actual;
+    int format;
+    unsigned long count, remaining;
+    unsigned char* data = nullptr;
+    if (XGetWindowProperty(display.get(), window,
+                           XInternAtom(display.get(), "_NET_WM_ICON", False), 0, 1 << 20, False,
+                           XA_CARDINAL, &actual, &format, &count, &remaining, &data) != Success ||
+        !data)
+        return sizes;
+    const auto* values = reinterpret_cast<const unsigned long*>(data);
+    for (unsigned long at = 0; at + 2 <= count;) {
+        const unsigned long width = values[at], height = values[at + 1];
+        at += 2 + width * height;
+        if (at > count) {
+            sizes.emplace_back(-1, -1);
+            break;
+        }
+        sizes.emplace_back(static_cast<int>(width), static_cast<int>(height));
+    }
+    XFree(data);
+    return sizes;
+}
+
+std::optional<std::pair<int, int>> screen_size() {
+    Display display;
+    if (!display.get()) return std::nullopt;
+    const int screen = DefaultScreen(display.get());
+    return std::pair{DisplayWidth(display.get(), screen), DisplayHeight(display.get(), screen)};
+}
+
+int viewable_popups() {
+    Display display;
+    if (!display.get()) return 0;
+    Window root_return, parent;
+    Window* children = nullptr;
+    unsigned count = 0;
+    if (!XQueryTree(display.get(), DefaultRootWindow(display.get()), &root_return, &parent,
+                    &children, &count))
+        return 0;
+    int popups = 0;
+    for (unsigned i = 0; i < count; ++i) {
+        XWindowAttributes attributes;
+        if (XGetWindowAttributes(display.get(), children[i], &attributes) &&
+            attributes.map_state == IsViewable && attributes.override_redirect)
+            ++popups;
+    }
+    if (children) XFree(children);
+    return popups;
+}
+
 bool screenshot(const std::filesystem::path& file) {
     std::string command = "import -window root '" + file.string() + "' 2>/dev/null";
     return std::system(command.c_str()) == 0;

@@ -33,6 +33,13 @@ std::optional<std::pair<int, int>> window_min_size(unsigned long window);
 void hide_window(unsigned long window);
 // Asks the window to close, as a window manager does when the user clicks its close button.
 void request_close(unsigned long window);
+// The sizes of the images in the window's _NET_WM_ICON, as width × height pairs in order; a
+// list that ends inside an image ends with {-1, -1}.
+std::vector<std::pair<int, int>> window_icon_sizes(unsigned long window);
+// Width and height of the screen.
+std::optional<std::pair<int, int>> screen_size();
+// How many override-redirect windows are on screen: pop-up menus and tooltips of any client.
+int viewable_popups();
 // Saves the whole screen as a PNG.
 bool screenshot(const std::filesystem::path& file);
 // The colour of one pixel of a screenshot, as 0xRRGGBB.

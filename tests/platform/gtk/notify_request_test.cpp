@@ -48,6 +48,27 @@ TEST(NotifyRequest, ShowsTheRequestedIconElseTheApplicationsOwn) {
     EXPECT_EQ(notify_request(titled("t"), not_installed).app_icon, "com.counselport.desktop");
 }
 
+// Servers prefer image-data to the icon name, so it goes along only where no icon file is found.
+TEST(NotifyRequest, CarriesTheCompiledInIconOnlyWhenNoIconFileIsFound) {
+    const DesktopIdentity not_installed{"Counselport", "com.counselport.desktop", ""};
+    Notification with_icon = titled("t");
+    with_icon.icon = "call-start";
+    const struct {
+        const char* what;
+        Notification notification;
+        DesktopIdentity identity;
+        bool embedded;
+    } cases[] = {
+        {"installed", titled("t"), kInstalled, false},
+        {"not installed", titled("t"), not_installed, true},
+        {"an icon of its own", with_icon, not_installed, false},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(notify_request(c.notification, c.identity).embedded_icon_image, c.embedded)
+            << c.what;
+    }
+}
+
 TEST(NotifyRequest, LeavesOutTheDesktopEntryOfAnApplicationWithoutId) {
     const NotifyRequest request = notify_request(titled("t"), DesktopIdentity{"prog", "", ""});
     EXPECT_TRUE(request.hints.empty());
