@@ -37,7 +37,7 @@ Result<EngineChoice> choose_engine(const EngineChoiceInputs& inputs) {
     // A named Chromium that is missing is a mistake worth saying, whichever engine would run.
     auto chromium = find_chromium(inputs);
     if (!chromium) return fail(chromium.error());
-    if (setting != "chromium" && inputs.webkit_can_call)
+    if (setting != "chromium" && inputs.webkit_can_call && inputs.webkit_can_call())
         return EngineChoice{EngineKind::WebKit, {}};
     if (*chromium) return EngineChoice{EngineKind::Chromium, **chromium};
     if (setting == "chromium")

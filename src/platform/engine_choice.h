@@ -23,7 +23,9 @@ using ExecutableLookup = std::function<std::optional<std::filesystem::path>(cons
 struct EngineChoiceInputs {
     std::optional<std::string> engine_setting;    // CPT_DESKTOP_ENGINE
     std::optional<std::string> chromium_setting;  // CPT_DESKTOP_CHROMIUM
-    bool webkit_can_call = false;                 // the WebKitGTK build has WebRTC
+    // Whether the WebKitGTK build has WebRTC; asked only when the choice depends on it, since
+    // asking loads WebKit into a shell that may run Chromium.
+    std::function<bool()> webkit_can_call;
     ExecutableLookup find_executable;
 };
 

@@ -121,10 +121,11 @@ TEST(ChooseEngine, TableOfSettingsAndSystems) {
     for (const Case& c : table) {
         SCOPED_TRACE(c.what);
         FakeSystem system{c.executables};
-        auto choice = choose_engine(EngineChoiceInputs{.engine_setting = c.engine,
-                                                       .chromium_setting = c.chromium,
-                                                       .webkit_can_call = c.webkit_can_call,
-                                                       .find_executable = system.lookup()});
+        auto choice =
+            choose_engine(EngineChoiceInputs{.engine_setting = c.engine,
+                                             .chromium_setting = c.chromium,
+                                             .webkit_can_call = [&] { return c.webkit_can_call; },
+                                             .find_executable = system.lookup()});
         ASSERT_TRUE(choice) << choice.error();
         EXPECT_EQ(choice->kind, c.kind);
         EXPECT_EQ(choice->chromium_executable, std::filesystem::path(c.executable));
@@ -137,7 +138,7 @@ TEST(ChooseEngine, SearchesTheFourNamesInOrder) {
         FakeSystem system;
         auto choice = choose_engine(EngineChoiceInputs{.engine_setting = string(engine),
                                                        .chromium_setting = nullopt,
-                                                       .webkit_can_call = false,
+                                                       .webkit_can_call = [] { return false; },
                                                        .find_executable = system.lookup()});
         EXPECT_EQ(*system.asked, kSearchOrder);
     }
@@ -202,10 +203,11 @@ TEST(ChooseEngine, FailuresSayWhatIsWrongAndHowToSetIt) {
     for (const Failure& f : table) {
         SCOPED_TRACE(f.what);
         FakeSystem system{f.executables};
-        auto choice = choose_engine(EngineChoiceInputs{.engine_setting = f.engine,
-                                                       .chromium_setting = f.chromium,
-                                                       .webkit_can_call = f.webkit_can_call,
-                                                       .find_executable = system.lookup()});
+        auto choice =
+            choose_engine(EngineChoiceInputs{.engine_setting = f.engine,
+                                             .chromium_setting = f.chromium,
+                                             .webkit_can_call = [&] { return f.webkit_can_call; },
+                                             .find_executable = system.lookup()});
         ASSERT_FALSE(choice);
         for (const string& part : f.message_parts)
             EXPECT_NE(choice.error().find(part), string::npos) << choice.error();

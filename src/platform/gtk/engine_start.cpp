@@ -13,7 +13,7 @@ Result<std::unique_ptr<WebEngine>> start_engine(const EngineFolders& folders,
     auto choice = choose_engine(EngineChoiceInputs{
         .engine_setting = startup::process_environment("CPT_DESKTOP_ENGINE"),
         .chromium_setting = startup::process_environment("CPT_DESKTOP_CHROMIUM"),
-        .webkit_can_call = webkit::WebKitEngine::has_peer_connections(),
+        .webkit_can_call = &webkit::WebKitEngine::has_peer_connections,
         .find_executable = &find_executable_on_path,
     });
     if (!choice) return fail(choice.error());
