@@ -346,14 +346,20 @@ void ChromiumWindow::target_destroyed(const std::string& target_id) {
     // The user closed the window. A browser without any page left skips writing its newest
     // cookies as it ends, so a blank page stands in until it has been asked to close.
     closed_ = true;
+    closing_by_user_ = true;
     send("Target.createTarget", {{"url", "about:blank"}, {"newWindow", true}, {"background", true}},
-         {}, [this](const json&) {
-             if (wiring_.on_destroyed) wiring_.on_destroyed(options_.label);
-         });
+         {}, [this](const json&) { finish_close_by_user(); });
+}
+
+void ChromiumWindow::finish_close_by_user() {
+    if (!closing_by_user_) return;
+    closing_by_user_ = false;
+    if (wiring_.on_destroyed) wiring_.on_destroyed(options_.label);
 }
 
 void ChromiumWindow::on_browser_closed() {
-    if (closed_) return;
+    // A browser that ends while the user's close is under way ends that close as well.
+    if (closed_) return finish_close_by_user();
     const auto now = std::chrono::steady_clock::now();
     if (last_restart_ && now - *last_restart_ < kRestartInterval) {
         logging::error(logging::kShellTarget,

@@ -74,6 +74,7 @@ class ChromiumWindow : public Window, public std::enable_shared_from_this<Chromi
     void request_paused(const std::string& session, const nlohmann::json& params);
     void binding_called(const std::string& session, const nlohmann::json& params);
     void target_destroyed(const std::string& target_id);
+    void finish_close_by_user();
     void show_app_icon();
     void set_window_state(const char* state);
 
@@ -91,6 +92,7 @@ class ChromiumWindow : public Window, public std::enable_shared_from_this<Chromi
     std::string current_url_;                  // where the window should be after a restart
     std::optional<std::chrono::steady_clock::time_point> last_restart_;
     bool closed_ = false;
+    bool closing_by_user_ = false;  // the window is gone, the shell not yet told
 };
 
 }  // namespace cpt::platform::chromium

@@ -3,6 +3,9 @@
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
+#include <glib-unix.h>
+
+#include <algorithm>
 
 namespace cpt::platform::chromium {
 
@@ -67,7 +70,9 @@ void X11BrowserWindow::DisplayCloser::operator()(void* display) const {
 X11BrowserWindow::X11BrowserWindow(pid_t browser, std::string window_class)
     : browser_(browser), window_class_(std::move(window_class)), display_(XOpenDisplay(nullptr)) {}
 
-X11BrowserWindow::~X11BrowserWindow() = default;
+X11BrowserWindow::~X11BrowserWindow() {
+    if (watch_) g_source_remove(watch_);
+}
 
 // The app window: the browser's top-level window of the application's class that is neither
 // the browser's hidden leader window nor an inspector.
@@ -103,14 +108,55 @@ bool X11BrowserWindow::map() {
 }
 
 bool X11BrowserWindow::set_icon(std::span<const unsigned long> icon) {
+    icon_.assign(icon.begin(), icon.end());
+    return write_icon();
+}
+
+bool X11BrowserWindow::write_icon() {
     auto window = find();
-    if (!window || icon.empty()) return false;
+    if (!window || icon_.empty()) return false;
     ::Display* display = as_display(display_.get());
+    if (!watch_) {
+        XSelectInput(display, *window, PropertyChangeMask);
+        watch_ = g_unix_fd_add(ConnectionNumber(display), G_IO_IN, &on_display_events, this);
+    }
     XChangeProperty(display, *window, XInternAtom(display, "_NET_WM_ICON", False), XA_CARDINAL, 32,
-                    PropModeReplace, reinterpret_cast<const unsigned char*>(icon.data()),
-                    static_cast<int>(icon.size()));
+                    PropModeReplace, reinterpret_cast<const unsigned char*>(icon_.data()),
+                    static_cast<int>(icon_.size()));
     XFlush(display);
     return true;
+}
+
+bool X11BrowserWindow::icon_is_ours() {
+    ::Display* display = as_display(display_.get());
+    Atom actual;
+    int format;
+    unsigned long count, remaining;
+    unsigned char* data = nullptr;
+    if (XGetWindowProperty(display, *window_, XInternAtom(display, "_NET_WM_ICON", False), 0,
+                           static_cast<long>(icon_.size()) + 1, False, XA_CARDINAL, &actual,
+                           &format, &count, &remaining, &data) != Success)
+        return false;
+    const auto* values = reinterpret_cast<const unsigned long*>(data);
+    bool ours = data && count == icon_.size() && remaining == 0 &&
+                std::equal(icon_.begin(), icon_.end(), values);
+    if (data) XFree(data);
+    return ours;
+}
+
+gboolean X11BrowserWindow::on_display_events(gint, GIOCondition, gpointer self) {
+    auto* window = static_cast<X11BrowserWindow*>(self);
+    ::Display* display = as_display(window->display_.get());
+    const Atom icon = XInternAtom(display, "_NET_WM_ICON", False);
+    bool replaced = false;
+    while (XPending(display)) {
+        XEvent event;
+        XNextEvent(display, &event);
+        replaced |= event.type == PropertyNotify && event.xproperty.atom == icon;
+    }
+    // Our own write comes back as a change too; only someone else's is undone.
+    if (replaced && !window->icon_is_ours()) window->write_icon();
+    return G_SOURCE_CONTINUE;
 }
 
 bool X11BrowserWindow::unmap() {

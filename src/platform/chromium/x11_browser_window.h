@@ -1,11 +1,13 @@
 #pragma once
 
+#include <glib.h>
 #include <sys/types.h>
 
 #include <memory>
 #include <optional>
 #include <span>
 #include <string>
+#include <vector>
 
 namespace cpt::platform::chromium {
 
@@ -23,12 +25,16 @@ class X11BrowserWindow {
     bool map();
     bool unmap();
 
-    // Replaces the window's _NET_WM_ICON (see net_wm_icon_data); false while the window cannot
-    // be found.
+    // Replaces the window's _NET_WM_ICON (see net_wm_icon_data) and keeps it: the browser
+    // puts its own or the page's icon there as pages load, and is overruled each time. False
+    // while the window cannot be found.
     bool set_icon(std::span<const unsigned long> icon);
 
   private:
     std::optional<unsigned long> find();
+    bool write_icon();
+    bool icon_is_ours();
+    static gboolean on_display_events(gint fd, GIOCondition condition, gpointer self);
 
     struct DisplayCloser {
         void operator()(void* display) const;
@@ -37,6 +43,8 @@ class X11BrowserWindow {
     std::string window_class_;
     std::unique_ptr<void, DisplayCloser> display_;
     std::optional<unsigned long> window_;
+    std::vector<unsigned long> icon_;
+    guint watch_ = 0;  // GLib source reading this connection's events, once the icon is set
 };
 
 }  // namespace cpt::platform::chromium
