@@ -127,7 +127,7 @@ void print(const Figure& figure) {
 }  // namespace
 
 int main() {
-    const std::string data_path = std::string(CPT_SHARED_TESTDATA) + "/wpt/urltestdata.json";
+    const std::string data_path = std::string(CPT_URL_TESTDATA) + "/wpt/urltestdata.json";
     const std::vector<Case> cases = load_cases(data_path);
     if (cases.empty()) {
         std::fprintf(stderr, "cannot read %s\n", data_path.c_str());

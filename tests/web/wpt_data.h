@@ -39,10 +39,10 @@ inline std::string replace_lone_surrogate_escapes(const std::string& text) {
     return out;
 }
 
-// Loads one of the shared web-platform conformance files at test time, so updating the data needs
-// no rebuild.
+// Loads one of the web-platform conformance files kept in tests/web/data/wpt at test time, so
+// updating the data needs no rebuild.
 inline nlohmann::json load_wpt_data(const std::string& file_name) {
-    const std::string path = std::string(CPT_SHARED_TESTDATA) + "/wpt/" + file_name;
+    const std::string path = std::string(CPT_URL_TESTDATA) + "/wpt/" + file_name;
     std::ifstream in(path);
     if (!in) return nlohmann::json();
     std::stringstream text;
