@@ -4,12 +4,15 @@
 #include <iostream>
 
 #include "platform/gtk/gtk_builder.h"
+#include "platform/gtk/process_setup.h"
 #include "startup/launch.h"
 #include "startup/process_arguments.h"
 
 namespace cpt {
 
 void run() {
+    platform::gtk::reserve_standard_descriptors();
+    platform::gtk::route_glib_messages_to_log();
     auto builder = platform::gtk::make_builder();
     startup::LaunchInputs inputs{startup::process_arguments(), startup::process_environment,
                                  std::cerr};

@@ -1,5 +1,7 @@
 #include "bridge/arguments.h"
 
+#include "platform/bridge_message.h"
+
 namespace cpt::bridge {
 
 std::string argument_error(std::string_view command, std::string_view key,
@@ -9,38 +11,33 @@ std::string argument_error(std::string_view command, std::string_view key,
     return text;
 }
 
-Result<CallArguments> CallArguments::of(const platform::Invocation& call) {
-    CallArguments arguments;
-    arguments.command_ = call.command;
-    if (call.raw_args) {
-        auto parsed = read_page_arguments(*call.raw_args);
-        if (!parsed)
-            return fail("invalid args for command `" + call.command + "`: " + parsed.error());
-        arguments.parsed_ = std::make_unique<PageArguments>(std::move(*parsed));
-        arguments.value_ = &arguments.parsed_->value;
-    } else if (call.args) {
-        arguments.value_ = &*call.args;
-    }
-    return arguments;
+std::string oversized_arguments_error(const platform::Invocation& call) {
+    if (!call.raw_args || call.raw_args->size() <= platform::kMaxArgumentTextBytes) return {};
+    return "invalid args for command `" + call.command +
+           "`: the argument text is longer than 1 MiB";
 }
 
 Result<const nlohmann::json*> CallArguments::required(std::string_view key) const {
-    if (!value_) {
-        return fail(error(key, "command " + command_ + " expected a value for key " +
+    const std::string& command = call_.command;
+    if (!call_.raw_args) {
+        return fail(error(key, "command " + command + " expected a value for key " +
                                    std::string(key) + " but the IPC call used a bytes payload"));
     }
-    const auto& object = *value_;
+    if (!parsed_) parsed_ = read_page_arguments(*call_.raw_args);
+    if (!*parsed_) return fail(error(key, parsed_->error()));
+    const auto& object = (*parsed_)->value;
     if (object.is_object()) {
         auto found = object.find(key);
         if (found != object.end()) return &*found;
     }
-    return fail(error(key, "command " + command_ + " missing required key " + std::string(key)));
+    return fail(error(key, "command " + command + " missing required key " + std::string(key)));
 }
 
 const tray::JsonMembers* CallArguments::members_of(std::string_view key) const {
-    if (!parsed_) return nullptr;
-    auto found = parsed_->members.find(std::string(key));
-    return found == parsed_->members.end() ? nullptr : &found->second;
+    if (!parsed_ || !*parsed_) return nullptr;
+    const auto& members = (*parsed_)->members;
+    auto found = members.find(std::string(key));
+    return found == members.end() ? nullptr : &found->second;
 }
 
 }  // namespace cpt::bridge

@@ -1,6 +1,5 @@
 #pragma once
 
-#include <memory>
 #include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
@@ -15,27 +14,31 @@ namespace cpt::bridge {
 // "invalid args `<key>` for command `<command>`: <reason>"
 std::string argument_error(std::string_view command, std::string_view key, std::string_view reason);
 
-// The page arguments of one call, read by key with the bridge's argument errors.
+// The refusal of a call whose argument text is longer than the bridge takes, or "" when its
+// length is within bounds.
+std::string oversized_arguments_error(const platform::Invocation& call);
+
+// The page arguments of one call, read by key with the bridge's argument errors. The argument
+// text is parsed once, when a command first reads a key: keys that no command reads are never
+// looked at, so text that cannot be read fails only the commands that take page arguments.
 class CallArguments {
   public:
-    // Fails when the raw argument text cannot be read (malformed, or nested too deeply).
-    static Result<CallArguments> of(const platform::Invocation& call);
+    explicit CallArguments(const platform::Invocation& call) : call_(call) {}
 
-    // The value under `key`, or the argument error for a missing key or a bytes payload.
+    // The value under `key`, or the argument error for a missing key, unreadable argument text
+    // or a bytes payload.
     Result<const nlohmann::json*> required(std::string_view key) const;
-    // The members of the object under `key` in written order, repeats included, when the raw
-    // text was available.
+    // The members of the object under `key` in written order, repeats included, once the text
+    // has been read.
     const tray::JsonMembers* members_of(std::string_view key) const;
 
     std::string error(std::string_view key, std::string_view reason) const {
-        return argument_error(command_, key, reason);
+        return argument_error(call_.command, key, reason);
     }
 
   private:
-    std::string command_;
-    // Points into the call or into `parsed_`; null for a bytes payload.
-    const nlohmann::json* value_ = nullptr;
-    std::unique_ptr<PageArguments> parsed_;
+    const platform::Invocation& call_;
+    mutable std::optional<Result<PageArguments>> parsed_;
 };
 
 }  // namespace cpt::bridge

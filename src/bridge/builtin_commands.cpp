@@ -5,6 +5,7 @@
 
 #include "bridge/access.h"
 #include "bridge/json_errors.h"
+#include "bridge/page_notification.h"
 #include "startup/bundle_config.h"
 
 namespace cpt::bridge {
@@ -29,21 +30,19 @@ CommandOutcome notify(platform::App& app, const CallArguments& arguments) {
     if (!value.is_object()) {
         return arguments.error("options", invalid_type_error(value, "struct NotificationOptions"));
     }
-    platform::Notification notification;
-    std::optional<std::string> title;
+    PageNotificationOptions page_options;
     const std::pair<const char*, std::optional<std::string>*> members[] = {
-        {"title", &title},
-        {"body", &notification.body},
-        {"icon", &notification.icon},
-        {"sound", &notification.sound},
+        {"title", &page_options.title},
+        {"body", &page_options.body},
+        {"icon", &page_options.icon},
+        {"sound", &page_options.sound},
     };
     for (const auto& [name, into] : members) {
         auto text = optional_text(value, name);
         if (!text) return arguments.error("options", text.error());
         *into = std::move(*text);
     }
-    notification.title = title ? std::move(*title) : startup::bundle_config().product_name;
-    app.notifier().notify(std::move(notification));
+    app.notifier().notify(page_notification(page_options, startup::bundle_config().product_name));
     return json(nullptr);
 }
 

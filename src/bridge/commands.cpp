@@ -83,10 +83,10 @@ CommandOutcome dispatch_command(platform::App& app, const platform::Invocation& 
 
 CommandOutcome run_granted_command(platform::App& app, const platform::Invocation& call,
                                    std::span<const Grant* const> grants) {
-    auto arguments = CallArguments::of(call);
-    if (!arguments) return arguments.error();
+    if (auto refusal = oversized_arguments_error(call); !refusal.empty()) return refusal;
+    CallArguments arguments(call);
     try {
-        return run_command(app, call, *arguments, grants);
+        return run_command(app, call, arguments, grants);
     } catch (const std::exception& error) {
         // Nothing a page sends may end the process; a reader that throws answers the page.
         return std::string(error.what());

@@ -9,6 +9,17 @@ namespace {
 
 using nlohmann::json;
 
+// The reader's own words without its internal error code, and without the echo of what it last
+// read, which is the page's text.
+std::string plain_parse_error(std::string_view text) {
+    if (text.starts_with("[json.exception.")) {
+        auto code_end = text.find("] ");
+        if (code_end != std::string_view::npos) text.remove_prefix(code_end + 2);
+    }
+    text = text.substr(0, text.find("; last read: "));
+    return std::string(text);
+}
+
 // Builds the value on an explicit stack, so the depth bound holds before anything recurses.
 class BoundedReader : public nlohmann::json_sax<json> {
   public:
@@ -29,7 +40,7 @@ class BoundedReader : public nlohmann::json_sax<json> {
     }
     bool parse_error(std::size_t, const std::string&,
                      const nlohmann::detail::exception& error) override {
-        error_ = error.what();
+        error_ = plain_parse_error(error.what());
         return false;
     }
 
@@ -111,7 +122,7 @@ Result<PageArguments> read_page_arguments(std::string_view text) {
     try {
         json::sax_parse(text.begin(), text.end(), &reader);
     } catch (const json::exception& error) {
-        return fail(error.what());
+        return fail(plain_parse_error(error.what()));
     }
     return std::move(reader).take();
 }

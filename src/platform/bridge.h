@@ -10,10 +10,9 @@ namespace cpt::platform {
 // One page call of a command, as the transport received it.
 struct Invocation {
     std::string command;
-    // The argument object; a call whose payload is raw bytes has none.
-    std::optional<nlohmann::json> args;
-    // The argument JSON text as the page sent it, when the transport has it: parsed values lose
-    // the order of members and members given twice, which strict argument readers report.
+    // The argument JSON text as the page sent it; a call whose payload is raw bytes has none.
+    // Only the command reads it, and only after the access check: a refused call, or a command
+    // that takes no page argument, never pays for parsing it.
     std::optional<std::string> raw_args;
     std::string window_label;
     std::string webview_label;

@@ -7,7 +7,11 @@ namespace cpt::platform {
 using nlohmann::json;
 
 Result<Invocation> parse_bridge_message(std::string_view text) {
-    json message = json::parse(text, nullptr, /*allow_exceptions=*/false);
+    if (text.size() > kMaxBridgeMessageBytes) return fail("bridge message too large");
+    return bridge_invocation(json::parse(text, nullptr, /*allow_exceptions=*/false));
+}
+
+Result<Invocation> bridge_invocation(const json& message) {
     if (!message.is_object()) return fail("malformed bridge message");
     auto command = message.find("command");
     auto frame_url = message.find("frame_url");
@@ -21,10 +25,8 @@ Result<Invocation> parse_bridge_message(std::string_view text) {
     call.frame_url = frame_url->get<std::string>();
     if (args->is_string()) {
         // The text goes on as sent, so that the command's own reader judges it and reports
-        // what the parsed value cannot show (members given twice).
+        // what a parsed value cannot show (members given twice).
         call.raw_args = args->get<std::string>();
-        json parsed = json::parse(*call.raw_args, nullptr, false);
-        if (!parsed.is_discarded()) call.args = std::move(parsed);
     } else if (!args->is_null()) {
         return fail("malformed bridge message");
     }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <cstddef>
+#include <nlohmann/json.hpp>
 #include <string>
 #include <string_view>
 
@@ -8,11 +10,22 @@
 
 namespace cpt::platform {
 
+// The longest argument text one page call may carry. Longer calls are refused before their text
+// is read.
+inline constexpr std::size_t kMaxArgumentTextBytes = std::size_t{1} << 20;
+
+// The relay cuts argument text just past kMaxArgumentTextBytes, and escaping it inside the
+// message at most multiplies its length a few times over: a longer message did not come from
+// the relay and is not read at all.
+inline constexpr std::size_t kMaxBridgeMessageBytes = 8 * kMaxArgumentTextBytes;
+
 // Reads one message of the relay: the command, the argument JSON text as sent (absent for a
-// raw-bytes payload) with its parsed value, and the calling frame's address. The window and
+// raw-bytes payload, and not parsed here) and the calling frame's address. The window and
 // web-view labels are left empty for the transport, which knows which web view the message came
 // from.
 Result<Invocation> parse_bridge_message(std::string_view text);
+// The same for a message already parsed.
+Result<Invocation> bridge_invocation(const nlohmann::json& message);
 
 // The answer text the relay hands back to the page: {"ok":true,"value":...} or
 // {"ok":false,"error":"..."}.

@@ -54,8 +54,9 @@ class TrayService {
 struct Notification {
     std::string title;
     std::optional<std::string> body;
-    std::optional<std::string> icon;  // name or path; the application icon when absent
-    std::optional<std::string> sound;
+    // An icon theme name, or the https address of an image; the application icon when absent.
+    std::optional<std::string> icon;
+    std::optional<std::string> sound;  // a sound theme name
 };
 
 class Notifier {

@@ -10,6 +10,14 @@ namespace cpt::platform {
 // Answer of the navigation handler for one navigation the web view asks about.
 enum class NavigationDecision { Allow, Refuse };
 
+struct NavigationRequest {
+    std::string target_url;
+    // The navigation replaces the whole page (or opens a new window): the top frame's, or one
+    // the user started with a click where the engine cannot tell frames apart. Frames inside
+    // the page are not the user's to send elsewhere.
+    bool top_level = true;
+};
+
 // What a page asks the engine for access to.
 enum class PermissionKind { Microphone, Camera, ScreenShare, Other };
 
@@ -24,6 +32,13 @@ struct PermissionRequest {
     std::string top_origin;    // the top frame of the same page
 };
 
+// A load of the top frame that ended without the page.
+struct LoadFailure {
+    std::string url;
+    std::string reason;   // the engine's words
+    int http_status = 0;  // the server's status when it answered with a failure; 0 when none came
+};
+
 struct WindowOptions {
     std::string label;
     std::string url;  // start page, loaded as a remote page
@@ -34,7 +49,11 @@ struct WindowOptions {
     int min_width = 0;
     int min_height = 0;
     // Asked for every navigation of the web view, frames included, downloads excepted.
-    std::function<NavigationDecision(const std::string& target_url)> on_navigation;
+    std::function<NavigationDecision(const NavigationRequest& request)> on_navigation;
+    // Asked when a load of the top frame fails; true shows the shell's offline page in place of
+    // the engine's error page. Reloading that page, or the desktop reporting the network back,
+    // loads the failed address again.
+    std::function<bool(const LoadFailure& failure)> on_load_failed;
     // Asked for every permission request of the web view; nothing is granted without it.
     std::function<PermissionDecision(const PermissionRequest& request)> on_permission;
 };

@@ -34,6 +34,10 @@ void log(Level level, std::string_view target, std::string_view message) {
     if (auto logger = process_logger().load()) logger->log(Record{level, target, message});
 }
 
+bool has_logger() {
+    return process_logger().load() != nullptr;
+}
+
 std::shared_ptr<Logger> install_logger(std::shared_ptr<Logger> logger) {
     return process_logger().exchange(std::move(logger));
 }

@@ -65,6 +65,9 @@ class Logger {
     std::ostream& error_stream_;
 };
 
+// Whether a process-wide logger is installed.
+bool has_logger();
+
 // Makes `logger` the process-wide logger (null: none) and gives back the one it replaces.
 std::shared_ptr<Logger> install_logger(std::shared_ptr<Logger> logger);
 

@@ -1,7 +1,9 @@
 #include "window/main_window.h"
 
 #include "startup/app_state.h"
+#include "startup/logging.h"
 #include "startup/settings.h"
+#include "window/offline_rule.h"
 #include "window/permission_policy.h"
 
 namespace cpt::window {
@@ -20,12 +22,21 @@ platform::WindowOptions main_window_options(platform::App& app, const web::Url& 
     options.height = 800;
     options.min_width = 800;
     options.min_height = 600;
-    options.on_navigation = [&app, app_url](const std::string& target_url) {
-        if (navigation_rule(app_url, target_url) == NavigationRuling::Allow)
+    options.on_navigation = [&app, app_url](const platform::NavigationRequest& request) {
+        if (navigation_rule(app_url, request.target_url) == NavigationRuling::Allow)
             return platform::NavigationDecision::Allow;
+        // A frame of another site inside the page opens nothing: only what replaces the whole
+        // page goes to the browser.
+        if (!request.top_level) return platform::NavigationDecision::Refuse;
         // The browser is the user's; a failure to start it leaves nothing for the shell to do.
-        static_cast<void>(app.opener().open_url(target_url));
+        static_cast<void>(app.opener().open_url(request.target_url));
         return platform::NavigationDecision::Refuse;
+    };
+    options.on_load_failed = [app_url](const platform::LoadFailure& failure) {
+        if (!shows_offline_page(app_url, failure)) return false;
+        logging::warn(logging::kShellTarget, "cannot load " + failure.url + ": " + failure.reason +
+                                                 "; showing the offline page");
+        return true;
     };
     options.on_permission = [app_url](const platform::PermissionRequest& request) {
         return permission_policy(app_url, request);

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "bridge/call_control.h"
+#include "platform/bridge_message.h"
 #include "startup/app_state.h"
 #include "support/fake_platform.h"
 #include "tray/tray_controller.h"
@@ -33,7 +34,6 @@ class CommandsTest : public ::testing::Test {
                         const std::string& frame_url = kSite) {
         platform::Invocation invocation;
         invocation.command = command;
-        if (raw_args) invocation.args = json::parse(*raw_args);
         invocation.raw_args = std::move(raw_args);
         invocation.window_label = "main";
         invocation.webview_label = "main";
@@ -188,7 +188,7 @@ TEST_F(CommandsTest, UngrantedShellCommandsStillBehaveBehindTheAccessCheck) {
     auto state = std::make_shared<startup::SharedAppState>(startup::AppState{stored, false});
     ASSERT_TRUE(app.state().manage(state).ok());
     auto run = [&](const char* command) {
-        platform::Invocation invocation{command, json::object(), "{}", "main", "main", kSite};
+        platform::Invocation invocation{command, "{}", "main", "main", kSite};
         return describe(run_granted_command(app, invocation, {}));
     };
     EXPECT_EQ(run("get_configured_app_url"), "ok \"https://counselport.com/app\"");
@@ -206,20 +206,42 @@ TEST_F(CommandsTest, UngrantedShellCommandsStillBehaveBehindTheAccessCheck) {
 
 TEST_F(CommandsTest, HostileArgumentsAreAnswersNotCrashes) {
     const std::string deep = std::string(100'000, '[') + std::string(100'000, ']');
-    platform::Invocation invocation{"desktop_sync_tray_call_state",
-                                    std::nullopt,
-                                    R"({"state":)" + deep + "}",
-                                    "main",
-                                    "main",
-                                    kSite};
+    platform::Invocation invocation{"desktop_sync_tray_call_state", R"({"state":)" + deep + "}",
+                                    "main", "main", kSite};
     EXPECT_EQ(describe(dispatch_command(app, invocation)),
-              "invalid args for command `desktop_sync_tray_call_state`: nesting deeper than 256 "
-              "levels");
+              "invalid args `state` for command `desktop_sync_tray_call_state`: nesting deeper "
+              "than 256 levels");
     invocation.raw_args = R"({"state": tru)";
     EXPECT_NE(describe(dispatch_command(app, invocation)), "ok null");
-    invocation.raw_args = R"({"action":")" + std::string(1 << 20, 'x') + "\"}";
-    invocation.command = "desktop_dispatch_call_control";
-    EXPECT_EQ(describe(dispatch_command(app, invocation)), "invalid call control action");
+}
+
+// Text that cannot be read fails only the commands that read a page argument, in the argument
+// error's words; a command without page arguments never looks at it.
+TEST_F(CommandsTest, UnreadableArgumentTextIsAnArgumentErrorOnlyWhereArgumentsAreRead) {
+    const std::string lone_surrogate = R"({"unread":"\ud800","action":"toggle-mute"})";
+    EXPECT_EQ(describe(call("desktop_focus_main_window", lone_surrogate)), "ok null");
+    EXPECT_EQ(describe(call("desktop_dispatch_call_control", lone_surrogate)),
+              "invalid args `action` for command `desktop_dispatch_call_control`: parse error at "
+              "line 1, column 18: syntax error while parsing value - invalid string: surrogate "
+              "U+D800..U+DBFF must be followed by U+DC00..U+DFFF");
+    EXPECT_TRUE(main->scripts.empty());
+}
+
+TEST_F(CommandsTest, ArgumentTextOverTheLimitIsRefusedUnreadAndAfterTheAccessCheck) {
+    std::string at_limit = R"({"action":"toggle-mute"})";
+    at_limit.resize(platform::kMaxArgumentTextBytes, ' ');
+    EXPECT_EQ(describe(call("desktop_dispatch_call_control", at_limit)), "ok null");
+
+    const std::string over = at_limit + " ";
+    EXPECT_EQ(describe(call("desktop_dispatch_call_control", over)),
+              "invalid args for command `desktop_dispatch_call_control`: the argument text is "
+              "longer than 1 MiB");
+    EXPECT_EQ(describe(call("desktop_focus_main_window", "[" + over)),
+              "invalid args for command `desktop_focus_main_window`: the argument text is longer "
+              "than 1 MiB");
+    EXPECT_EQ(describe(call("reload_main_webview", over)),
+              "Command reload_main_webview not allowed by ACL");
+    EXPECT_EQ(main->scripts.size(), 1u);
 }
 
 }  // namespace

@@ -163,11 +163,64 @@ TEST_F(BridgeTest, NothingAPageSendsEndsTheShell) {
         "for (const detail of ['', 'not json', '{\"id\":\"1\"}', '[1,2]', 42, null])"
         "  document.dispatchEvent(new CustomEvent('cpt-bridge-call', {detail}));");
     EXPECT_EQ(call("desktop_dispatch_call_control", "{action: 'x'.repeat(1 << 22)}"),
-              (json{{"ok", false}, {"error", "invalid call control action"}}));
+              (json{{"ok", false},
+                    {"error",
+                     "invalid args for command `desktop_dispatch_call_control`: the argument "
+                     "text is longer than 1 MiB"}}));
+    EXPECT_EQ(call("desktop_toggle_devtools", "{junk: 'x'.repeat(20 << 20)}"),
+              (json{{"ok", false}, {"error", refusal("desktop_toggle_devtools")}}));
     const std::string long_name(1 << 20, 'c');
     EXPECT_EQ(call(long_name), (json{{"ok", false}, {"error", refusal(long_name)}}));
     EXPECT_TRUE(shell->running());
     EXPECT_EQ(page("return 1 + 1;"), 2);
+}
+
+// Argument text that cannot be read (a lone surrogate) fails only a command that reads its
+// arguments, and in the argument error's words.
+TEST_F(BridgeTest, UnreadableArgumentsFailOnlyTheCommandsThatReadThem) {
+    start();
+    const std::string unreadable = "{note: '\\ud800', action: 'toggle-mute'}";
+    EXPECT_EQ(call("desktop_focus_main_window", unreadable),
+              (json{{"ok", true}, {"value", nullptr}}));
+    const std::string error = call("desktop_dispatch_call_control", unreadable).value("error", "");
+    EXPECT_TRUE(error.starts_with(
+        "invalid args `action` for command `desktop_dispatch_call_control`: parse error"))
+        << error;
+    EXPECT_EQ(error.find("json.exception"), std::string::npos) << error;
+}
+
+// Rewriting a document drops every listener on it; the bridge listens again, and a call made
+// while the rewrite was under way is answered too.
+TEST_F(BridgeTest, TheBridgeSurvivesTheDocumentBeingRewritten) {
+    start();
+    EXPECT_EQ(page("const pending = window.counselport.invoke('desktop_focus_main_window');"
+                   "document.open(); document.write('<!doctype html><p>rewritten</p>');"
+                   "document.close(); await pending;"
+                   "return await window.counselport.invoke('desktop_focus_main_window');"),
+              nullptr);
+    EXPECT_EQ(page("return document.body.textContent;"), "rewritten");
+
+    // A parent of the same origin rewriting its frame, whose first call is still on its way.
+    EXPECT_EQ(
+        page("const frame = document.createElement('iframe'); frame.src = '/plain.html';"
+             "document.body.appendChild(frame);"
+             "await new Promise((resolve) => frame.onload = resolve);"
+             "const inner = frame.contentWindow;"
+             "const first = inner.counselport.invoke('plugin:notification|is_permission_granted');"
+             "inner.document.open(); inner.document.write('<p>frame</p>'); inner.document.close();"
+             "return [await first,"
+             " await inner.counselport.invoke('plugin:notification|is_permission_granted'),"
+             " inner.Notification.permission];"),
+        (json{true, true, "granted"}));
+}
+
+// A page that rewrites itself as it loads, before its first calls are answered.
+TEST_F(BridgeTest, APageRewrittenAsItLoadsKeepsItsNotificationPermission) {
+    session.environment["CPT_DESKTOP_APP_URL"] = session.origin() + "/rewritten.html";
+    start();
+    EXPECT_TRUE(wait_until([&] { return page("return Notification.permission;") == "granted"; }));
+    EXPECT_EQ(page("return await window.counselport.invoke('desktop_focus_main_window');"),
+              nullptr);
 }
 
 }  // namespace

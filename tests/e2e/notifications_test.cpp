@@ -6,6 +6,7 @@
 #include <map>
 #include <optional>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -106,13 +107,17 @@ class NotificationServer {
     }
 
     std::vector<Posted> posted;
+    // Whether the server says it renders the body as markup.
+    bool body_markup = false;
 
   private:
     static void on_call(GDBusConnection*, const gchar*, const gchar*, const gchar*,
                         const gchar* method, GVariant* parameters,
                         GDBusMethodInvocation* invocation, gpointer self) {
         if (g_str_equal(method, "GetCapabilities")) {
-            const gchar* capabilities[] = {"body", "sound", nullptr};
+            const bool markup = static_cast<NotificationServer*>(self)->body_markup;
+            const gchar* capabilities[] = {"body", "sound", markup ? "body-markup" : nullptr,
+                                           nullptr};
             g_dbus_method_invocation_return_value(invocation, g_variant_new("(^as)", capabilities));
             return;
         }
@@ -199,6 +204,56 @@ TEST_F(NotificationsTest, NoServerOnTheDesktopLosesOnlyTheNotification) {
                    "{options: {title: 'lost'}});"),
               nullptr);
     EXPECT_EQ(page("return 1 + 1;"), 2);
+    EXPECT_TRUE(shell->running());
+}
+
+// A page's texts reach a server that renders markup escaped, so they show as written; texts
+// are capped and what would name a file or a place for the server is dropped.
+TEST_F(NotificationsTest, APagesTextsShowAsWrittenAndNameNothingOnTheDesktop) {
+    server->body_markup = true;
+    start();
+    EXPECT_EQ(
+        page("return await window.counselport.invoke('plugin:notification|notify', "
+             "{options: {title: 'Tom & Jerry <3', body: 'Tom & Jerry <3 <img src=\"file:///etc/x\">"
+             " \\u0000 after', icon: '/etc/passwd', sound: '../../alarm'}});"),
+        nullptr);
+    EXPECT_EQ(page("return await window.counselport.invoke('plugin:notification|notify', "
+                   "{options: {title: 't'.repeat(100000), body: '\u00e9'.repeat(300000)}});"),
+              nullptr);
+    ASSERT_TRUE(server->wait_for_posts(2));
+    const Posted& hostile = server->posted[0];
+    EXPECT_EQ(hostile.summary, "Tom & Jerry <3");
+    EXPECT_EQ(hostile.body,
+              "Tom &amp; Jerry &lt;3 &lt;img src=&quot;file:///etc/x&quot;&gt; \xEF\xBF\xBD after");
+    EXPECT_NE(hostile.app_icon, "/etc/passwd");
+    EXPECT_FALSE(hostile.hints.contains("sound-name"));
+
+    const Posted& long_texts = server->posted[1];
+    EXPECT_EQ(g_utf8_strlen(long_texts.summary.c_str(), -1), 256);
+    EXPECT_EQ(g_utf8_strlen(long_texts.body.c_str(), -1), 4096);
+    EXPECT_TRUE(shell->running());
+}
+
+// The desktop's bus going away never ends the shell; once a bus is back, notifications reach
+// its server.
+TEST_F(NotificationsTest, TheShellOutlivesTheBusAndUsesTheNextOne) {
+    start();
+    server.reset();
+    session.stop_bus();
+    EXPECT_EQ(page("return await window.counselport.invoke('plugin:notification|notify', "
+                   "{options: {title: 'lost'}});"),
+              nullptr);
+    std::this_thread::sleep_for(std::chrono::seconds(1));
+    EXPECT_TRUE(shell->running());
+
+    session.start_bus();
+    server =
+        std::make_unique<NotificationServer>(session.environment.at("DBUS_SESSION_BUS_ADDRESS"));
+    EXPECT_EQ(page("return await window.counselport.invoke('plugin:notification|notify', "
+                   "{options: {title: 'back'}});"),
+              nullptr);
+    ASSERT_TRUE(server->wait_for_posts(1));
+    EXPECT_EQ(server->posted[0].summary, "back");
     EXPECT_TRUE(shell->running());
 }
 

@@ -99,6 +99,20 @@ TEST_F(ShortcutsTest, WithDiagnosticsOffTheInspectorShortcutTogglesTheInspector)
     EXPECT_TRUE(inspector_becomes(false)) << save_screenshot("closed");
 }
 
+// The shell asks the engine whether its inspector is open rather than remembering what it did
+// itself, so an inspector the user opened from the page's context menu closes at the first press.
+TEST_F(ShortcutsTest, TheShortcutClosesAnInspectorOpenedFromTheContextMenu) {
+    start();
+    auto window = main_window();
+    ASSERT_TRUE(window);
+    // The last item of the page's context menu is the engine's own "Inspect".
+    run("xdotool mousemove --window " + std::to_string(*window) +
+        " 300 300 click 3 sleep 1 key Up key Return");
+    ASSERT_TRUE(inspector_becomes(true)) << save_screenshot("context-menu");
+    press("ctrl+shift+alt+i");
+    EXPECT_TRUE(inspector_becomes(false)) << save_screenshot("closed");
+}
+
 TEST_F(ShortcutsTest, TheLogFolderShortcutShowsTheLogFolder) {
     install_file_manager();
     start();

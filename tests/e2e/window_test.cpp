@@ -2,9 +2,15 @@
 // rule for links, redirects and frames, the page bridge's caller address, the app-local origin,
 // and how the process ends.
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
 #include <signal.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <cstdio>
+#include <cstdlib>
 
 #include "e2e/support/engine.h"
 #include "e2e/support/shell_test.h"
@@ -15,7 +21,48 @@ namespace {
 
 using nlohmann::json;
 
-class WindowTest : public ShellTest {};
+class WindowTest : public ShellTest {
+  protected:
+    // A local port that nothing listens on (engines refuse the well-known unused ones outright).
+    static int closed_port() {
+        const int listener = socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t length = sizeof address;
+        bind(listener, reinterpret_cast<sockaddr*>(&address), length);
+        getsockname(listener, reinterpret_cast<sockaddr*>(&address), &length);
+        close(listener);
+        return ntohs(address.sin_port);
+    }
+
+    // The colour of one pixel of a window, as ImageMagick names it: "srgb(15,23,42)".
+    static std::string pixel(unsigned long window, int x, int y) {
+        std::string colour;
+        const std::string command = "import -window " + std::to_string(window) +
+                                    " -format '%[pixel:p{" + std::to_string(x) + "," +
+                                    std::to_string(y) + "}]' info: 2>/dev/null";
+        if (FILE* output = popen(command.c_str(), "r")) {
+            char buffer[64] = {};
+            if (fgets(buffer, sizeof buffer, output)) colour = buffer;
+            pclose(output);
+        }
+        return colour;
+    }
+
+    // The offline page's fixed background fills the window (a bar of the browser may cover
+    // its top).
+    bool shows_offline_page(unsigned long window) {
+        return wait_until([&] { return pixel(window, 20, 780) == "srgb(15,23,42)"; });
+    }
+
+    // "Try again": a click on the page, the button is the first stop of the keyboard focus.
+    static void try_again(unsigned long window) {
+        std::system(("xdotool mousemove --window " + std::to_string(window) +
+                     " 20 780 click 1 sleep 0.5 key Tab sleep 0.2 key Return")
+                        .c_str());
+    }
+};
 
 TEST_F(WindowTest, UnusableAppUrlsEndTheProcessBeforeAnythingStarts) {
     for (const char* app_url : {"https://", "localhost", "localhost:3000", "ftp://localhost/"}) {
@@ -30,6 +77,32 @@ TEST_F(WindowTest, UnusableAppUrlsEndTheProcessBeforeAnythingStarts) {
         EXPECT_FALSE(find_main_window(process->pid()));
         EXPECT_EQ(session.created_under_home(), std::vector<std::filesystem::path>{});
     }
+}
+
+// The app's server cannot be reached at start: the shell's offline page stands in for the
+// engine's error page, and "Try again" on it tries the app again.
+TEST_F(WindowTest, AnUnreachableAppShowsTheOfflinePage) {
+    const std::string unreachable = "http://127.0.0.1:" + std::to_string(closed_port()) + "/";
+    session.environment["CPT_DESKTOP_APP_URL"] = unreachable;
+    shell = session.launch();
+    auto window = main_window();
+    ASSERT_TRUE(window);
+    EXPECT_TRUE(shows_offline_page(*window)) << save_screenshot("unreachable");
+    EXPECT_TRUE(wait_until([&] {
+        return session.log_text().find("cannot load " + unreachable) != std::string::npos;
+    })) << session.log_text();
+    EXPECT_TRUE(shell->running());
+}
+
+TEST_F(WindowTest, AServerFailureAtStartShowsTheOfflinePageUntilTryAgainWorks) {
+    const std::string app_url = session.origin() + "/flaky?failures=1";
+    session.environment["CPT_DESKTOP_APP_URL"] = app_url;
+    shell = session.launch();
+    auto window = main_window();
+    ASSERT_TRUE(window);
+    ASSERT_TRUE(shows_offline_page(*window)) << save_screenshot("server-failure");
+    try_again(*window);
+    EXPECT_TRUE(page_is_at(app_url)) << save_screenshot("tried-again");
 }
 
 TEST_F(WindowTest, OpensOnTheAppUrlWithItsSizeTitleAndUserAgent) {
@@ -94,11 +167,30 @@ TEST_F(WindowTest, SameOriginLinksStayAndOtherOriginsGoToTheBrowser) {
 
     // The same host under the other scheme is another origin too.
     const std::string secure = "https://127.0.0.1:" + std::to_string(session.port()) + "/x";
-    page_later("location.href = '" + secure + "';");
+    page_later("const secure = document.createElement('a'); secure.href = '" + secure +
+               "'; document.body.appendChild(secure); secure.click();");
     EXPECT_TRUE(wait_until([&] { return session.opened().size() == 2; }));
     EXPECT_EQ(session.opened().back(), secure);
     EXPECT_EQ(page("return location.href;"), session.origin() + "/second.html");
     EXPECT_FALSE(session.wait_for_request("/first.html", std::chrono::seconds(1)));
+}
+
+// Addresses that browsers follow though they are not strictly well formed ("100%" in a query,
+// a stray percent sign in a path) reach the browser too.
+TEST_F(WindowTest, LinksOnlyTheUrlStandardAcceptsStillReachTheBrowser) {
+    start();
+    const std::vector<std::string> targets = {session.other_origin() + "/pct?q=100%",
+                                              session.other_origin() + "/a%zz"};
+    for (const std::string& target : targets) {
+        page_later("const link = document.createElement('a'); link.href = '" + target +
+                   "'; document.body.appendChild(link); link.click();");
+        EXPECT_TRUE(wait_until([&] {
+            const auto opened = session.opened();
+            return !opened.empty() && opened.back() == target;
+        })) << "opened: "
+            << json(session.opened()).dump();
+    }
+    EXPECT_EQ(page("return location.href;"), session.origin() + "/");
 }
 
 TEST_F(WindowTest, RedirectsToAnotherOriginGoToTheBrowser) {
@@ -111,15 +203,24 @@ TEST_F(WindowTest, RedirectsToAnotherOriginGoToTheBrowser) {
     EXPECT_FALSE(session.wait_for_request("/third.html", std::chrono::seconds(1)));
 }
 
-TEST_F(WindowTest, FramesOfAnotherOriginAreNotLoadedButOpenedInTheBrowser) {
+// Frames that a page (or a script of a site it embeds) points at another site are stopped, and
+// nothing opens without the user asking.
+TEST_F(WindowTest, FramesOfAnotherOriginAreNeitherLoadedNorOpened) {
     start();
     const std::string outside = session.other_origin() + "/framed.html";
-    page("const frame = document.createElement('iframe'); frame.src = '" + outside +
-         "'; document.body.appendChild(frame);");
+    page(
+        "for (let i = 0; i < 3; ++i) { const frame = document.createElement('iframe');"
+        " frame.src = '" +
+        outside + "?' + i; document.body.appendChild(frame); }");
+    EXPECT_FALSE(session.wait_for_request("/framed.html", std::chrono::seconds(2)));
+    EXPECT_TRUE(session.opened().empty()) << "opened: " << json(session.opened()).dump();
+    EXPECT_EQ(page("return location.href;"), session.origin() + "/");
+
+    // A click that leaves the whole page still reaches the browser.
+    page_later("const link = document.createElement('a'); link.href = '" + outside +
+               "'; document.body.appendChild(link); link.click();");
     EXPECT_TRUE(wait_until([&] { return session.opened() == std::vector{outside}; }))
         << "opened: " << json(session.opened()).dump();
-    EXPECT_FALSE(session.wait_for_request("/framed.html", std::chrono::seconds(1)));
-    EXPECT_EQ(page("return location.href;"), session.origin() + "/");
 }
 
 // The access check works from the address of the frame that calls; no page script can change

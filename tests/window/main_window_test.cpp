@@ -39,15 +39,29 @@ TEST(MainWindow, NavigationHandlerOpensOtherOriginsInTheBrowserAndRefusesThem) {
     FakeApp app;
     auto options = main_window_options(app, url("https://counselport.com"));
     using platform::NavigationDecision;
-    EXPECT_EQ(options.on_navigation("https://counselport.com/inbox"), NavigationDecision::Allow);
-    EXPECT_EQ(options.on_navigation("about:blank"), NavigationDecision::Allow);
+    auto page = [&](const char* target) { return options.on_navigation({target, true}); };
+    EXPECT_EQ(page("https://counselport.com/inbox"), NavigationDecision::Allow);
+    EXPECT_EQ(page("about:blank"), NavigationDecision::Allow);
     EXPECT_TRUE(app.opener_.urls.empty());
 
-    EXPECT_EQ(options.on_navigation("https://example.org/a?b#c"), NavigationDecision::Refuse);
+    EXPECT_EQ(page("https://example.org/a?b#c"), NavigationDecision::Refuse);
     EXPECT_EQ(app.opener_.urls, std::vector<std::string>{"https://example.org/a?b#c"});
 
     app.opener_.fail = "no browser";
-    EXPECT_EQ(options.on_navigation("http://counselport.com/"), NavigationDecision::Refuse);
+    EXPECT_EQ(page("http://counselport.com/"), NavigationDecision::Refuse);
+}
+
+// A frame inside the page that loads another site is stopped, and nothing opens: only a
+// navigation of the whole page reaches the browser.
+TEST(MainWindow, FramesOfOtherSitesAreRefusedWithoutOpeningAnything) {
+    FakeApp app;
+    auto options = main_window_options(app, url("https://counselport.com"));
+    using platform::NavigationDecision;
+    EXPECT_EQ(options.on_navigation({"https://counselport.com/embed", false}),
+              NavigationDecision::Allow);
+    EXPECT_EQ(options.on_navigation({"https://tracker.example/frame", false}),
+              NavigationDecision::Refuse);
+    EXPECT_TRUE(app.opener_.urls.empty());
 }
 
 TEST(FocusMainWindow, ShowsAndFocusesOrReportsWhy) {

@@ -206,7 +206,7 @@ void ChromiumWindow::attached(const std::string& session, const json& target, bo
         // user's browser), and the popup itself never stays.
         const std::string target_id = text_of(target, "targetId");
         if (!url.empty() && url != "about:blank" && options_.on_navigation)
-            options_.on_navigation(url);
+            options_.on_navigation({url, /*top_level=*/true});
         send("Target.closeTarget", {{"targetId", target_id}});
         return;
     }
@@ -215,14 +215,21 @@ void ChromiumWindow::attached(const std::string& session, const json& target, bo
     send("Target.detachFromTarget", {{"sessionId", session}});
 }
 
+// Every document request goes through the navigation rule, and the app-local origin is answered
+// here. The page's own session also stops its documents' responses, for the offline page.
+json ChromiumWindow::fetch_patterns(bool top_frame_responses) const {
+    json patterns =
+        json::array({{{"resourceType", "Document"}, {"requestStage", "Request"}},
+                     {{"urlPattern", app_local_origin_ + "/*"}, {"requestStage", "Request"}}});
+    if (top_frame_responses)
+        patterns.push_back({{"resourceType", "Document"}, {"requestStage", "Response"}});
+    return patterns;
+}
+
 void ChromiumWindow::set_up_frame_session(const std::string& session) {
     send("Page.enable", json::object(), session);
     send("Runtime.enable", json::object(), session);
-    send("Fetch.enable",
-         {{"patterns",
-           json::array({{{"resourceType", "Document"}, {"requestStage", "Request"}},
-                        {{"urlPattern", app_local_origin_ + "/*"}, {"requestStage", "Request"}}})}},
-         session);
+    send("Fetch.enable", {{"patterns", fetch_patterns(/*top_frame_responses=*/false)}}, session);
     send("Runtime.addBinding", {{"name", kBridgeChannel}, {"executionContextName", kBridgeWorld}},
          session);
     send("Page.addScriptToEvaluateOnNewDocument",
@@ -244,6 +251,7 @@ void ChromiumWindow::set_up_main_page(const std::string& session) {
         if (id != result.end() && id->is_number_integer()) window_id_ = id->get<long long>();
     });
     grant_permissions();
+    send("Fetch.enable", {{"patterns", fetch_patterns(/*top_frame_responses=*/true)}}, session);
     send("Page.navigate", {{"url", current_url_}}, session);
 }
 
@@ -272,34 +280,73 @@ void ChromiumWindow::grant_permissions() {
         send("Browser.grantPermissions", {{"permissions", granted}, {"origin", app_origin}});
 }
 
+void ChromiumWindow::fulfill_with_asset(const std::string& session, const std::string& request_id,
+                                        const std::string& path) {
+    AssetResponse asset = setup_.assets ? setup_.assets(path) : AssetResponse{};
+    json headers = json::array({{{"name", "Content-Type"}, {"value", asset.mime_type}}});
+    if (!asset.content_security_policy.empty())
+        headers.push_back(
+            {{"name", "Content-Security-Policy"}, {"value", asset.content_security_policy}});
+    send("Fetch.fulfillRequest",
+         {{"requestId", request_id},
+          {"responseCode", setup_.assets ? 200 : 404},
+          {"responseHeaders", headers},
+          {"body", base64(asset.body)}},
+         session);
+}
+
 void ChromiumWindow::request_paused(const std::string& session, const json& params) {
+    if (params.contains("responseErrorReason") || params.contains("responseStatusCode")) {
+        response_paused(session, params);
+        return;
+    }
     const std::string request_id = text_of(params, "requestId");
     const std::string url = text_of(params.value("request", json::object()), "url");
     if (origin_of(url) == app_local_origin_) {
         auto path = web::parse_url(url);
-        AssetResponse asset = setup_.assets
-                                  ? setup_.assets(path ? std::string(path->pathname()) : "/")
-                                  : AssetResponse{};
-        json headers = json::array({{{"name", "Content-Type"}, {"value", asset.mime_type}}});
-        if (!asset.content_security_policy.empty())
-            headers.push_back(
-                {{"name", "Content-Security-Policy"}, {"value", asset.content_security_policy}});
-        send("Fetch.fulfillRequest",
-             {{"requestId", request_id},
-              {"responseCode", setup_.assets ? 200 : 404},
-              {"responseHeaders", headers},
-              {"body", base64(asset.body)}},
-             session);
+        fulfill_with_asset(session, request_id, path ? std::string(path->pathname()) : "/");
         return;
     }
+    // A page's main frame has its target's identifier; every other frame, and every frame of
+    // another session (a frame of another site runs in its own), lies inside the page.
+    const bool top_level = session == main_session_ && text_of(params, "frameId") == main_target_;
     if (text_of(params, "resourceType") == "Document" && options_.on_navigation &&
-        options_.on_navigation(url) == NavigationDecision::Refuse) {
+        options_.on_navigation({url, top_level}) == NavigationDecision::Refuse) {
         // An aborted navigation leaves the frame on its page; any other failure would put an
         // error page in its place.
         send("Fetch.failRequest", {{"requestId", request_id}, {"errorReason", "Aborted"}}, session);
         return;
     }
     send("Fetch.continueRequest", {{"requestId", request_id}}, session);
+}
+
+// Only the top frame's documents stop here after their response. The offline page takes the
+// place of a failed one under its own address, so that reloading it tries that address again.
+void ChromiumWindow::response_paused(const std::string& session, const json& params) {
+    const std::string request_id = text_of(params, "requestId");
+    const std::string reason = text_of(params, "responseErrorReason");
+    auto status = params.find("responseStatusCode");
+    const int http_status = reason.empty() && status != params.end() && status->is_number_integer()
+                                ? status->get<int>()
+                                : 0;
+    const bool failed = !reason.empty() || http_status >= 500;
+    LoadFailure failure{
+        text_of(params.value("request", json::object()), "url"),
+        reason.empty() ? "the server answered " + std::to_string(http_status) : reason,
+        http_status};
+    if (session == main_session_ && text_of(params, "frameId") == main_target_ && failed &&
+        options_.on_load_failed && options_.on_load_failed(failure)) {
+        offline_page_shown_ = true;
+        fulfill_with_asset(session, request_id, "/index.html");
+        return;
+    }
+    if (!failed) offline_page_shown_ = false;
+    send("Fetch.continueRequest", {{"requestId", request_id}}, session);
+}
+
+void ChromiumWindow::retry_after_offline() {
+    if (!offline_page_shown_ || main_session_.empty()) return;
+    send("Page.reload", json::object(), main_session_);
 }
 
 void ChromiumWindow::binding_called(const std::string& session, const json& params) {
@@ -314,19 +361,18 @@ void ChromiumWindow::binding_called(const std::string& session, const json& para
         return;
     }
 
-    json request = json::parse(text_of(params, "payload"), nullptr, false);
+    const std::string payload = text_of(params, "payload");
+    if (payload.size() > kMaxBridgeMessageBytes) return;
+    json request = json::parse(payload, nullptr, false);
     if (!request.is_object() || !request["id"].is_number()) return;
     // The frame's address as the browser knows it; a frame whose address is not of its own
     // origin (about:blank, srcdoc) is known by its origin alone.
     std::string frame_url = calls_from.frame_urls[context->second.frame_id];
     if (origin_of(frame_url) != context->second.origin) frame_url = context->second.origin;
+    request["frame_url"] = frame_url;
 
-    json message = {{"command", request.value("command", json())},
-                    {"args", request.value("args", json())},
-                    {"frame_url", frame_url}};
     std::string answer;
-    Result<Invocation> call =
-        parse_bridge_message(message.dump(-1, ' ', false, json::error_handler_t::replace));
+    Result<Invocation> call = bridge_invocation(request);
     if (!call) {
         answer = bridge_error_answer(call.error());
     } else {

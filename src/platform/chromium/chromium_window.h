@@ -11,6 +11,7 @@
 #include "platform/chromium/browser_process.h"
 #include "platform/chromium/launch_flags.h"
 #include "platform/chromium/x11_browser_window.h"
+#include "platform/gtk/network_watch.h"
 #include "platform/web_engine.h"
 #include "platform/window.h"
 
@@ -68,10 +69,15 @@ class ChromiumWindow : public Window, public std::enable_shared_from_this<Chromi
     void on_event(const nlohmann::json& event);
     void on_browser_closed();
     void attached(const std::string& session, const nlohmann::json& target, bool waiting);
+    nlohmann::json fetch_patterns(bool top_frame_responses) const;
     void set_up_frame_session(const std::string& session);
     void set_up_main_page(const std::string& session);
     void grant_permissions();
     void request_paused(const std::string& session, const nlohmann::json& params);
+    void response_paused(const std::string& session, const nlohmann::json& params);
+    void fulfill_with_asset(const std::string& session, const std::string& request_id,
+                            const std::string& path);
+    void retry_after_offline();
     void binding_called(const std::string& session, const nlohmann::json& params);
     void target_destroyed(const std::string& target_id);
     void finish_close_by_user();
@@ -93,6 +99,9 @@ class ChromiumWindow : public Window, public std::enable_shared_from_this<Chromi
     std::optional<std::chrono::steady_clock::time_point> last_restart_;
     bool closed_ = false;
     bool closing_by_user_ = false;  // the window is gone, the shell not yet told
+    // The offline page stands in for the app's address, which a reload loads again.
+    bool offline_page_shown_ = false;
+    gtk::NetworkWatch network_{[this] { retry_after_offline(); }};
 };
 
 }  // namespace cpt::platform::chromium

@@ -3,6 +3,8 @@
 #include <cstdint>
 
 #include "platform/gtk/app_icon.h"
+#include "platform/gtk/notification_image.h"
+#include "platform/gtk/session_bus.h"
 
 namespace cpt::platform::gtk {
 namespace {
@@ -12,6 +14,12 @@ constexpr gint32 kServerDefaultTimeout = -1;
 
 // Large enough for the servers' biggest bubbles, small enough for a bus message.
 constexpr int kImageDataSize = 64;
+
+// Notifications kept while the server is asked what it can do; more are dropped.
+constexpr std::size_t kMaxWaiting = 16;
+
+constexpr const char* kServerName = "org.freedesktop.Notifications";
+constexpr const char* kServerPath = "/org/freedesktop/Notifications";
 
 // The notification image format: width, height, row stride, alpha, bits per sample, channels,
 // pixels.
@@ -25,16 +33,16 @@ GVariant* image_data(GdkPixbuf* image) {
                          pixels);
 }
 
-GVariant* notify_parameters(const NotifyRequest& request) {
+GVariant* notify_parameters(const NotifyRequest& request, GVariant* image) {
     GVariantBuilder hints;
     g_variant_builder_init(&hints, G_VARIANT_TYPE("a{sv}"));
     for (const auto& [key, value] : request.hints) {
         g_variant_builder_add(&hints, "{sv}", key.c_str(), g_variant_new_string(value.c_str()));
     }
-    if (request.embedded_icon_image) {
-        if (GdkPixbuf* image = app_icon_image(kImageDataSize))
-            g_variant_builder_add(&hints, "{sv}", "image-data", image_data(image));
+    if (!image && request.embedded_icon_image) {
+        if (GdkPixbuf* icon = app_icon_image(kImageDataSize)) image = image_data(icon);
     }
+    if (image) g_variant_builder_add(&hints, "{sv}", "image-data", image);
     GVariantBuilder no_actions;
     g_variant_builder_init(&no_actions, G_VARIANT_TYPE("as"));
     return g_variant_new("(susssasa{sv}i)", request.app_name.c_str(), 0u, request.app_icon.c_str(),
@@ -42,20 +50,34 @@ GVariant* notify_parameters(const NotifyRequest& request) {
                          kServerDefaultTimeout);
 }
 
+std::string escaped_markup(const std::string& text) {
+    gchar* escaped = g_markup_escape_text(text.c_str(), static_cast<gssize>(text.size()));
+    std::string result = escaped;
+    g_free(escaped);
+    return result;
+}
+
+bool is_https_address(const std::string& icon) {
+    return icon.starts_with("https://");
+}
+
 }  // namespace
 
-NotifyRequest notify_request(const Notification& notification, const DesktopIdentity& identity) {
+NotifyRequest notify_request(const Notification& notification, const DesktopIdentity& identity,
+                             bool body_markup) {
     NotifyRequest request;
     request.app_name = identity.name;
     request.summary = notification.title;
-    request.body = notification.body.value_or("");
-    if (notification.icon) {
+    const std::string body = notification.body.value_or("");
+    request.body = body_markup ? escaped_markup(body) : body;
+    if (notification.icon && !is_https_address(*notification.icon)) {
         request.app_icon = *notification.icon;
     } else {
         // A path shows our icon on any server; the name only where the icon is installed.
         request.app_icon = identity.icon_path.empty() ? identity.identifier : identity.icon_path;
         // Servers show image-data before the icon name, which no theme has here.
         request.embedded_icon_image = identity.icon_path.empty();
+        if (notification.icon) request.image_url = *notification.icon;
     }
     if (!identity.identifier.empty())
         request.hints.emplace_back("desktop-entry", identity.identifier);
@@ -63,20 +85,86 @@ NotifyRequest notify_request(const Notification& notification, const DesktopIden
     return request;
 }
 
+FreedesktopNotifier::FreedesktopNotifier() : cancellable_(g_cancellable_new()) {}
+
 FreedesktopNotifier::~FreedesktopNotifier() {
+    g_cancellable_cancel(cancellable_);
+    g_object_unref(cancellable_);
     if (connection_) g_object_unref(connection_);
 }
 
-void FreedesktopNotifier::notify(Notification notification) {
-    if (!connection_) {
-        // Without a bus the notification is lost, as when no server runs; the next one retries.
-        connection_ = g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, nullptr);
-        if (!connection_) return;
+bool FreedesktopNotifier::connected() {
+    if (connection_ && !g_dbus_connection_is_closed(connection_)) return true;
+    if (connection_) {
+        // The bus went away: the next one may have another server, with other capabilities.
+        g_object_unref(connection_);
+        connection_ = nullptr;
+        capabilities_ = Capabilities::Unknown;
     }
-    const NotifyRequest request = notify_request(notification, desktop_identity());
-    g_dbus_connection_call(connection_, "org.freedesktop.Notifications",
-                           "/org/freedesktop/Notifications", "org.freedesktop.Notifications",
-                           "Notify", notify_parameters(request), G_VARIANT_TYPE("(u)"),
+    auto bus = open_session_bus();
+    if (!bus) return false;
+    connection_ = *bus;
+    return true;
+}
+
+void FreedesktopNotifier::notify(Notification notification) {
+    if (!connected()) return;  // lost, as when no server runs; the next one tries again
+    if (capabilities_ == Capabilities::Known) {
+        post(notification);
+        return;
+    }
+    if (waiting_.size() < kMaxWaiting) waiting_.push_back(std::move(notification));
+    if (capabilities_ == Capabilities::Unknown) ask_capabilities();
+}
+
+void FreedesktopNotifier::ask_capabilities() {
+    capabilities_ = Capabilities::Asking;
+    g_dbus_connection_call(connection_, kServerName, kServerPath, kServerName, "GetCapabilities",
+                           nullptr, G_VARIANT_TYPE("(as)"), G_DBUS_CALL_FLAGS_NONE, -1,
+                           cancellable_, &FreedesktopNotifier::on_capabilities, this);
+}
+
+void FreedesktopNotifier::on_capabilities(GObject* connection, GAsyncResult* result,
+                                          gpointer self) {
+    GError* error = nullptr;
+    GVariant* reply = g_dbus_connection_call_finish(G_DBUS_CONNECTION(connection), result, &error);
+    if (g_error_matches(error, G_IO_ERROR, G_IO_ERROR_CANCELLED)) {
+        g_error_free(error);
+        return;
+    }
+    g_clear_error(&error);
+    auto* notifier = static_cast<FreedesktopNotifier*>(self);
+    // A server that does not answer is taken to show plain text.
+    notifier->body_markup_ = false;
+    if (reply) {
+        const gchar** capabilities = nullptr;
+        g_variant_get(reply, "(^a&s)", &capabilities);
+        for (const gchar** each = capabilities; each && *each; ++each) {
+            if (g_str_equal(*each, "body-markup")) notifier->body_markup_ = true;
+        }
+        g_free(capabilities);
+        g_variant_unref(reply);
+    }
+    notifier->capabilities_ = Capabilities::Known;
+    for (const Notification& waiting : notifier->waiting_) notifier->post(waiting);
+    notifier->waiting_.clear();
+}
+
+void FreedesktopNotifier::post(const Notification& notification) {
+    NotifyRequest request = notify_request(notification, desktop_identity(), body_markup_);
+    if (!request.image_url) {
+        send(request, nullptr);
+        return;
+    }
+    fetch_notification_image(*request.image_url, cancellable_, [this, request](GdkPixbuf* image) {
+        send(request, image ? image_data(image) : nullptr);
+    });
+}
+
+void FreedesktopNotifier::send(const NotifyRequest& request, GVariant* image) {
+    if (!connected()) return;
+    g_dbus_connection_call(connection_, kServerName, kServerPath, kServerName, "Notify",
+                           notify_parameters(request, image), G_VARIANT_TYPE("(u)"),
                            G_DBUS_CALL_FLAGS_NONE, -1, nullptr, nullptr, nullptr);
 }
 

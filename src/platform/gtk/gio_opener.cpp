@@ -2,6 +2,8 @@
 
 #include <gio/gio.h>
 
+#include "web/url.h"
+
 namespace cpt::platform::gtk {
 
 namespace {
@@ -13,24 +15,30 @@ void launched(GObject*, GAsyncResult* result, gpointer) {
 
 }  // namespace
 
+// URLs are judged by the same standard as everywhere else in the shell, and handed on in its
+// serialisation: GLib's own check is stricter and refuses addresses that browsers follow
+// ("100%" in a query).
 Result<void> GioOpener::open_url(const std::string& url) {
-    if (!g_uri_is_valid(url.c_str(), G_URI_FLAGS_NONE, nullptr))
-        return fail("cannot open " + url + ": not a valid URL");
-    g_app_info_launch_default_for_uri_async(url.c_str(), nullptr, nullptr, launched, nullptr);
+    auto parsed = web::parse_url(url);
+    if (!parsed) return fail("cannot open " + url + ": not a valid URL");
+    g_app_info_launch_default_for_uri_async(parsed->href().c_str(), nullptr, nullptr, launched,
+                                            nullptr);
     return success();
 }
 
+// The user waits for the folder to appear, so a desktop without a handler for it is an error
+// the user hears about.
 Result<void> GioOpener::open_path(const std::string& path) {
     GError* error = nullptr;
     gchar* uri = g_filename_to_uri(path.c_str(), nullptr, &error);
-    if (!uri) {
-        std::string message = "cannot open " + path + ": " + error->message;
-        g_error_free(error);
-        return fail(message);
+    if (uri && g_app_info_launch_default_for_uri(uri, nullptr, &error)) {
+        g_free(uri);
+        return success();
     }
-    g_app_info_launch_default_for_uri_async(uri, nullptr, nullptr, launched, nullptr);
     g_free(uri);
-    return success();
+    std::string message = "cannot open " + path + ": " + error->message;
+    g_error_free(error);
+    return fail(message);
 }
 
 }  // namespace cpt::platform::gtk

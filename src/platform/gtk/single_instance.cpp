@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "platform/gtk/session_bus.h"
+
 namespace cpt::platform::gtk {
 
 namespace {
@@ -98,6 +100,7 @@ InstanceRole SingleInstance::claim(const std::string& identifier,
         return InstanceRole::Independent;
     }
 
+    never_exit_on_close(g_application_get_dbus_connection(application));
     if (!g_application_get_is_remote(application)) {
         on_hand_over_ = std::move(on_hand_over);
         g_signal_connect(application, "command-line", G_CALLBACK(on_command_line), this);

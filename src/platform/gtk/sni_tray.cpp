@@ -7,6 +7,7 @@
 #include "platform/gtk/app_icon.h"
 #include "platform/gtk/dbusmenu_export.h"
 #include "platform/gtk/desktop_identity.h"
+#include "platform/gtk/session_bus.h"
 
 namespace cpt::platform::gtk {
 namespace {
@@ -203,14 +204,9 @@ SniTrayService::~SniTrayService() {
 Result<std::shared_ptr<TrayIcon>> SniTrayService::create(TrayOptions options) {
     if (!icon_.expired()) return fail("a tray icon exists already; this desktop shows one");
     if (!connection_) {
-        GError* error = nullptr;
-        connection_ = g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, &error);
-        if (!connection_) {
-            std::string message = "the tray icon needs the session bus: ";
-            message += error->message;
-            g_error_free(error);
-            return fail(std::move(message));
-        }
+        auto bus = open_session_bus();
+        if (!bus) return fail("the tray icon needs the session bus: " + bus.error());
+        connection_ = *bus;
     }
     auto item = std::make_shared<SniItem>(connection_, std::move(options));
     if (Result<void> published = item->publish(); !published) return fail(published.error());

@@ -1,5 +1,6 @@
 #include "platform/webkit/webkit_window.h"
 
+#include "platform/app_local.h"
 #include "platform/bridge_message.h"
 #include "platform/gtk/app_icon.h"
 #include "platform/page_bridge_script.h"
@@ -67,10 +68,9 @@ Result<void> WebKitWindow::build(WebKitWebContext* context) {
                                          nullptr));
     g_object_unref(settings);
     g_signal_connect(view_, "decide-policy", G_CALLBACK(on_decide_policy), this);
+    g_signal_connect(view_, "load-failed", G_CALLBACK(on_load_failed), this);
     g_signal_connect(view_, "permission-request", G_CALLBACK(on_permission_request), this);
     g_signal_connect(view_, "query-permission-state", G_CALLBACK(on_permission_query), this);
-    g_signal_connect(webkit_web_view_get_inspector(view_), "closed",
-                     G_CALLBACK(on_inspector_closed), this);
     gtk_widget_set_size_request(GTK_WIDGET(view_), options_.min_width, options_.min_height);
 
     window_ = gtk_window_new(GTK_WINDOW_TOPLEVEL);
@@ -133,34 +133,42 @@ Result<void> WebKitWindow::eval(const std::string& script) {
     return success();
 }
 
+// The user may also open and close the inspector from the page's context menu; WebKit knows.
 Result<bool> WebKitWindow::is_devtools_open() {
     if (auto alive = require_alive(); !alive) return fail(alive.error());
-    return devtools_open_;
+    return webkit_web_inspector_get_web_view(webkit_web_view_get_inspector(view_)) != nullptr;
 }
 
 void WebKitWindow::open_devtools() {
     if (!window_) return;
     webkit_web_inspector_show(webkit_web_view_get_inspector(view_));
-    devtools_open_ = true;
 }
 
 void WebKitWindow::close_devtools() {
     if (!window_) return;
     webkit_web_inspector_close(webkit_web_view_get_inspector(view_));
-    devtools_open_ = false;
 }
 
 gboolean WebKitWindow::on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision,
                                         WebKitPolicyDecisionType type, gpointer self) {
-    if (type != WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION &&
-        type != WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION)
-        return FALSE;
     auto* window = static_cast<WebKitWindow*>(self);
+    if (type == WEBKIT_POLICY_DECISION_TYPE_RESPONSE)
+        return window->replaces_failed_response(decision);
+    if (window->retries_instead(decision, type)) return TRUE;
     if (!window->options_.on_navigation) return FALSE;
     WebKitNavigationAction* action = webkit_navigation_policy_decision_get_navigation_action(
         WEBKIT_NAVIGATION_POLICY_DECISION(decision));
     const gchar* uri = webkit_uri_request_get_uri(webkit_navigation_action_get_request(action));
-    if (window->options_.on_navigation(uri ? uri : "") == NavigationDecision::Refuse) {
+    // WebKit does not say which frame navigates. A new window, a link followed, a form sent,
+    // a move in the history, a reload, anything the user's input started and a redirect of
+    // any of these is taken as the page's own; what frames load by themselves (an embedded
+    // site, a script without the user's input) is not.
+    const WebKitNavigationType kind = webkit_navigation_action_get_navigation_type(action);
+    const bool top_level = type == WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION ||
+                           kind != WEBKIT_NAVIGATION_TYPE_OTHER ||
+                           webkit_navigation_action_is_user_gesture(action) ||
+                           webkit_navigation_action_is_redirect(action);
+    if (window->options_.on_navigation({uri ? uri : "", top_level}) == NavigationDecision::Refuse) {
         webkit_policy_decision_ignore(decision);
         return TRUE;
     }
@@ -257,15 +265,74 @@ gboolean WebKitWindow::on_bridge_message(WebKitUserContentManager*, JSCValue* va
     return TRUE;
 }
 
-void WebKitWindow::on_inspector_closed(WebKitWebInspector*, gpointer self) {
-    static_cast<WebKitWindow*>(self)->devtools_open_ = false;
+bool WebKitWindow::retries_instead(WebKitPolicyDecision* decision, WebKitPolicyDecisionType type) {
+    if (offline_retry_url_.empty() || type != WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION)
+        return false;
+    WebKitNavigationAction* action = webkit_navigation_policy_decision_get_navigation_action(
+        WEBKIT_NAVIGATION_POLICY_DECISION(decision));
+    const gchar* uri = webkit_uri_request_get_uri(webkit_navigation_action_get_request(action));
+    auto target = web::parse_url(uri ? uri : "");
+    if (webkit_navigation_action_get_navigation_type(action) != WEBKIT_NAVIGATION_TYPE_RELOAD ||
+        !target || !is_app_local(*target))
+        return false;
+    webkit_policy_decision_ignore(decision);
+    retry_after_offline();
+    return true;
+}
+
+bool WebKitWindow::replaces_failed_response(WebKitPolicyDecision* decision) {
+    auto* response_decision = WEBKIT_RESPONSE_POLICY_DECISION(decision);
+    if (!webkit_response_policy_decision_is_main_frame_main_resource(response_decision))
+        return false;
+    WebKitURIResponse* response = webkit_response_policy_decision_get_response(response_decision);
+    const int status = static_cast<int>(webkit_uri_response_get_status_code(response));
+    if (status < 500) return false;
+    const gchar* uri = webkit_uri_response_get_uri(response);
+    if (!wants_offline_page(
+            {uri ? uri : "", "the server answered " + std::to_string(status), status}))
+        return false;
+    webkit_policy_decision_ignore(decision);
+    show_offline_page();
+    return true;
+}
+
+gboolean WebKitWindow::on_load_failed(WebKitWebView*, WebKitLoadEvent, gchar* failing_uri,
+                                      GError* error, gpointer self) {
+    // A load stopped on purpose (refused, replaced by another, a download) failed nothing.
+    if (error->domain == WEBKIT_POLICY_ERROR ||
+        g_error_matches(error, WEBKIT_NETWORK_ERROR, WEBKIT_NETWORK_ERROR_CANCELLED))
+        return FALSE;
+    auto* window = static_cast<WebKitWindow*>(self);
+    if (!window->wants_offline_page({failing_uri ? failing_uri : "", error->message, 0}))
+        return FALSE;
+    window->show_offline_page();
+    return TRUE;
+}
+
+bool WebKitWindow::wants_offline_page(const LoadFailure& failure) {
+    if (!options_.on_load_failed || !options_.on_load_failed(failure)) return false;
+    offline_retry_url_ = failure.url;
+    return true;
+}
+
+// The page is the app-local one, so that it is served with its own policy; a reload of it
+// comes back to retries_instead().
+void WebKitWindow::show_offline_page() {
+    const std::string offline_page =
+        std::string(kAppLocalScheme) + "://" + std::string(kAppLocalHost) + "/index.html";
+    webkit_web_view_load_uri(view_, offline_page.c_str());
+}
+
+void WebKitWindow::retry_after_offline() {
+    if (offline_retry_url_.empty() || !view_) return;
+    const std::string url = std::exchange(offline_retry_url_, std::string());
+    webkit_web_view_load_uri(view_, url.c_str());
 }
 
 void WebKitWindow::on_window_destroyed(GtkWidget*, gpointer self) {
     auto* window = static_cast<WebKitWindow*>(self);
     // The web view goes with the window; no signal of either may reach this object again.
     g_signal_handlers_disconnect_by_data(window->view_, window);
-    g_signal_handlers_disconnect_by_data(webkit_web_view_get_inspector(window->view_), window);
     g_signal_handlers_disconnect_by_data(window->content_, window);
     g_object_unref(window->content_);
     window->content_ = nullptr;

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/gtk/network_watch.h"
 #include "platform/web_engine.h"
 #include "platform/window.h"
 
@@ -45,15 +46,28 @@ class WebKitWindow : public Window {
                                           gpointer self);
     static gboolean on_permission_query(WebKitWebView*, WebKitPermissionStateQuery* query,
                                         gpointer self);
-    static void on_inspector_closed(WebKitWebInspector*, gpointer self);
+    static gboolean on_load_failed(WebKitWebView*, WebKitLoadEvent, gchar* failing_uri,
+                                   GError* error, gpointer self);
     static void on_window_destroyed(GtkWidget*, gpointer self);
+
+    // Whether a navigation of the top frame is handled here rather than by the navigation
+    // handler: a reload of the offline page goes back to the address that failed.
+    bool retries_instead(WebKitPolicyDecision* decision, WebKitPolicyDecisionType type);
+    // Whether a response of the top frame is a server failure that the offline page replaces.
+    bool replaces_failed_response(WebKitPolicyDecision* decision);
+    // Asks whether the offline page stands in for a failed load, and remembers what failed.
+    bool wants_offline_page(const LoadFailure& failure);
+    void show_offline_page();
+    void retry_after_offline();
 
     WindowOptions options_;
     WindowWiring wiring_;
     GtkWidget* window_ = nullptr;
     WebKitWebView* view_ = nullptr;
     WebKitUserContentManager* content_ = nullptr;
-    bool devtools_open_ = false;
+    // The address the offline page stands in for; empty while it is not showing.
+    std::string offline_retry_url_;
+    gtk::NetworkWatch network_{[this] { retry_after_offline(); }};
 };
 
 }  // namespace cpt::platform::webkit

@@ -81,13 +81,22 @@ Session::~Session() {
     if (!std::getenv("CPT_E2E_KEEP")) fs::remove_all(root_, ignored);
 }
 
+// A fixed address, so that a bus started again is found where clients look for it.
 void Session::start_bus() {
-    bus_ = std::make_unique<Process>(std::vector<std::string>{"/usr/bin/dbus-daemon", "--session",
-                                                              "--nofork", "--print-address=1"},
-                                     environment, fs::path(), root_ / "bus.err");
+    bus_ = std::make_unique<Process>(
+        std::vector<std::string>{"/usr/bin/dbus-daemon", "--session", "--nofork",
+                                 "--print-address=1",
+                                 "--address=unix:path=" + (root_ / "bus").string()},
+        environment, fs::path(), root_ / "bus.err");
     std::string address = bus_->read_line();
     if (address.empty()) throw std::runtime_error("the private session bus did not start");
     environment["DBUS_SESSION_BUS_ADDRESS"] = address;
+}
+
+void Session::stop_bus() {
+    bus_.reset();
+    std::error_code ignored;
+    fs::remove(root_ / "bus", ignored);
 }
 
 void Session::start_server() {

@@ -57,8 +57,12 @@ class Session {
     // All files and folders under the temporary home that the session did not create itself.
     std::vector<std::filesystem::path> created_under_home() const;
 
-  private:
+    // Ends the session bus, as a crash of the desktop's bus would; bus clients lose their
+    // connection. start_bus() brings a new one up at the same address.
+    void stop_bus();
     void start_bus();
+
+  private:
     void start_server();
     void install_default_browser();
 

@@ -38,6 +38,13 @@ class Control:
         self.next_id = 1
         self.acked = set()
         self.answers = {}
+        self.flaky_requests = 0
+
+    def count_flaky(self):
+        """Counts one request of /flaky and gives how many there have been."""
+        with self.lock:
+            self.flaky_requests += 1
+            return self.flaky_requests
 
     def run(self, script, timeout):
         with self.lock:
@@ -137,6 +144,13 @@ def make_handler(root, record_path, control):
                 self.send_header("Content-Length", "0")
                 self.end_headers()
                 return None
+            if url.path == "/flaky":
+                # Fails with 503 as often as `failures` says, then serves the driven start page.
+                failures = int(urllib.parse.parse_qs(url.query).get("failures", ["1"])[0])
+                if control.count_flaky() <= failures:
+                    return self.reply(503, "unavailable")
+                self.path = "/index.html"
+                return super().do_GET()
             if url.path == "/redirect":
                 target = urllib.parse.parse_qs(url.query).get("to", ["/"])[0]
                 self.send_response(302)

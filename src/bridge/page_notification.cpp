@@ -1,0 +1,77 @@
+#include "bridge/page_notification.h"
+
+#include <algorithm>
+#include <string_view>
+
+#include "startup/unicode_text.h"
+#include "web/url.h"
+
+namespace cpt::bridge {
+
+namespace {
+
+constexpr std::string_view kReplacement = "\xEF\xBF\xBD";
+constexpr std::string_view kEllipsis = "\xE2\x80\xA6";
+constexpr std::size_t kMaxThemeNameLength = 128;
+
+bool is_continuation_byte(char byte) {
+    return (static_cast<unsigned char>(byte) & 0xC0) == 0x80;
+}
+
+// Valid UTF-8 without NUL, at most `max_chars` characters, the last an ellipsis when cut.
+std::string shown_text(std::string_view page_text, std::size_t max_chars) {
+    std::string text = startup::utf8_with_replacements(page_text);
+    for (std::size_t at = text.find('\0'); at != std::string::npos; at = text.find('\0', at)) {
+        text.replace(at, 1, kReplacement);
+    }
+    std::size_t chars = 0;
+    for (std::size_t at = 0; at < text.size(); ++at) {
+        if (is_continuation_byte(text[at])) continue;
+        if (++chars == max_chars) {
+            std::size_t next = at + 1;
+            while (next < text.size() && is_continuation_byte(text[next])) ++next;
+            if (next < text.size()) {
+                text.resize(at);
+                text += kEllipsis;
+            }
+            break;
+        }
+    }
+    return text;
+}
+
+// Icon and sound theme names are words joined by dots, hyphens or underscores; anything else
+// (a path, "../", a URL) would make the server read something the page chose.
+bool is_theme_name(std::string_view name) {
+    if (name.empty() || name.size() > kMaxThemeNameLength) return false;
+    auto allowed = [](char c) {
+        return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
+               c == '-' || c == '_' || c == '.';
+    };
+    return std::all_of(name.begin(), name.end(), allowed) && name.front() != '.' &&
+           name.find("..") == std::string_view::npos;
+}
+
+// The icon as the server may be given it: a theme name as it is, an https address in its
+// normal form (the shell fetches it); nothing otherwise.
+std::optional<std::string> usable_icon(std::string_view icon) {
+    if (is_theme_name(icon)) return std::string(icon);
+    auto url = web::parse_url(icon);
+    if (url && url->scheme() == "https") return url->href();
+    return std::nullopt;
+}
+
+}  // namespace
+
+platform::Notification page_notification(const PageNotificationOptions& options,
+                                         const std::string& default_title) {
+    platform::Notification notification;
+    notification.title =
+        shown_text(options.title.value_or(default_title), kMaxNotificationTitleChars);
+    if (options.body) notification.body = shown_text(*options.body, kMaxNotificationBodyChars);
+    if (options.icon) notification.icon = usable_icon(*options.icon);
+    if (options.sound && is_theme_name(*options.sound)) notification.sound = options.sound;
+    return notification;
+}
+
+}  // namespace cpt::bridge
