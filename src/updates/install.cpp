@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <fstream>
 #include <optional>
 #include <string>
 #include <system_error>
@@ -196,12 +197,21 @@ Result<void> replace_by_renames(const fs::path& extracted, const fs::path& bundl
     return success();
 }
 
-Result<void> replace_as_administrator(const InstallSettings& settings, const fs::path& extracted,
+// The administrator unpacks the verified package anew in a folder of its own: the copy the user
+// unpacked could be changed by any process of the user until the move.
+Result<void> replace_as_administrator(const InstallSettings& settings,
+                                      std::span<const unsigned char> package,
                                       const fs::path& bundle, const WorkFolder& backup) {
     settings.log(logging::Level::Debug, kUpdaterLogTarget,
                  "app installation needs admin privileges");
-    if (!settings.admin_move ||
-        !settings.admin_move({bundle, extracted, backup.path() / kMovedBundleName})) {
+    const fs::path package_file = backup.path() / "package.tar.gz";
+    {
+        std::ofstream out(package_file, std::ios::binary | std::ios::trunc);
+        out.write(reinterpret_cast<const char*>(package.data()),
+                  static_cast<std::streamsize>(package.size()));
+        if (!out.flush()) return fail(kAdminMoveFailed);
+    }
+    if (!settings.admin_move || !settings.admin_move({bundle, package_file, sha256_hex(package)})) {
         return fail(kAdminMoveFailed);
     }
     return success();
@@ -232,7 +242,11 @@ Result<void> install_package(std::span<const unsigned char> package, const fs::p
         fs::remove_all(extracted, ignored);
         install_step_reached(kStepOldBundleRemoved);
     } else if (is_permission_error(error)) {
-        auto moved = replace_as_administrator(settings, extracted, bundle, folders->backup);
+        // The user's unpacked copy only showed that the package unpacks safely; it is cleared
+        // when the install ends, whatever rights it took from the bundle.
+        std::error_code ignored;
+        fs::permissions(extracted, fs::perms::owner_all, fs::perm_options::add, ignored);
+        auto moved = replace_as_administrator(settings, package, bundle, folders->backup);
         if (!moved) return moved;
     } else if (is_exchange_unsupported(error)) {
         auto replaced = replace_by_renames(extracted, bundle, folders->backup);

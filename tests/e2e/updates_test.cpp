@@ -313,7 +313,10 @@ TEST_P(FailedUpdate, LogsWhyAndLeavesTheInstalledCopyUntouched) {
     EXPECT_EQ(log_count(kAnyAvailable), GetParam().announced ? 1 : 0);
     if (!GetParam().checks) {
         EXPECT_TRUE(server.requests().empty());
-        EXPECT_EQ(log_count("updater=false"), 1);
+        EXPECT_EQ(log_count("[INFO] updates are off: " + bundle.string() +
+                            " has no bundle-identity.json, so it is not known to be the "
+                            "application's own folder"),
+                  1);
     }
     EXPECT_EQ(log_count(kStartLine), 1);
     // Byte for byte what it was, whatever the feed or the package tried.
@@ -460,8 +463,7 @@ std::vector<FailureCase> failure_cases() {
          },
          true, kHttpsOnly},
         // A folder that is not known to be the application's own is never replaced.
-        {"FolderWithoutIdentityFile", the_feed, false, std::nullopt,
-         "has no bundle-identity.json, so it is not known to be", "", false},
+        {"FolderWithoutIdentityFile", the_feed, false, std::nullopt, "updater=false", "", false},
         // Beside the extraction folder, and above the installed copy's folder.
         hostile("EntriesClimbingOut",
                 [](FailedUpdate&) {

@@ -337,8 +337,11 @@ TEST_F(InstallTest, AFolderTheUserMayNotWriteAsksForTheAdministrator) {
         settings.log = log.sink();
         // The user cancels the prompt.
         settings.admin_move = [&seen](const AdminMoveRequest& request) -> Result<void> {
-            seen = testing::read_file(request.extracted / "Contents/MacOS/counselport") + " for " +
-                   request.bundle.string();
+            seen = (testing::read_file(request.package) == new_package() &&
+                            request.package_sha256 == sha256_hex(testing::bytes_of(new_package()))
+                        ? std::string("the verified package")
+                        : std::string("another package")) +
+                   " for " + request.bundle.string();
             return fail("cancelled");
         };
         const auto outcome = install_package(testing::bytes_of(new_package()), bundle, settings);
@@ -349,7 +352,7 @@ TEST_F(InstallTest, AFolderTheUserMayNotWriteAsksForTheAdministrator) {
                (logged ? "logged" : "not logged");
     });
 
-    EXPECT_EQ(report, "Failed to move the new app into place|new executable for " +
+    EXPECT_EQ(report, "Failed to move the new app into place|the verified package for " +
                           bundle_.string() + "|logged");
     EXPECT_EQ(testing::folder_tree(bundle_), kOldBundle);
     EXPECT_EQ(folder_contents(), std::vector<std::string>{"Counselport.app"});
