@@ -125,8 +125,8 @@ class UpdateTest : public ::testing::Test {
                                 session.environment.at("DBUS_SESSION_BUS_ADDRESS") + "' ";
         const std::string call = bus + "gdbus call --session --dest com.counselport.desktop " +
                                  "--object-path /MenuBar --method com.canonical.dbusmenu.";
-        ASSERT_EQ(std::system((call + "GetLayout 0 -1 '[]' > '" + layout.string() + "'").c_str()),
-                  0);
+        ASSERT_EQ(
+            std::system((call + "GetLayout -- 0 -1 '[]' > '" + layout.string() + "'").c_str()), 0);
         std::ifstream file(layout);
         const std::string text{std::istreambuf_iterator<char>(file), {}};
         std::smatch found;
@@ -134,7 +134,8 @@ class UpdateTest : public ::testing::Test {
             std::regex_search(text, found, std::regex("<\\(([0-9]+), \\{[^}]*'label': <'" + label)))
             << text;
         ASSERT_EQ(
-            std::system((call + "Event " + found[1].str() + " clicked '<0>' 0 >/dev/null").c_str()),
+            std::system(
+                (call + "Event -- " + found[1].str() + " clicked '<0>' 0 >/dev/null").c_str()),
             0);
     }
 
