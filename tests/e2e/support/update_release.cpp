@@ -166,12 +166,10 @@ void install_test_bundle(const fs::path& bundle, const std::string& version,
     fs::permissions(executable, fs::perms(0755));
     write_file(bundle / "test-overrides.json",
                nlohmann::json{{"version", version}, {"updater", updater}}.dump(2) + "\n");
+    // In the release tool's own form, so that a bundle and the release made of it compare equal.
     write_file(bundle / "bundle-identity.json",
-               nlohmann::json{{"identifier", "com.counselport.desktop"},
-                              {"version", version},
-                              {"platform", this_platform_key()}}
-                       .dump() +
-                   "\n");
+               "{\"identifier\": \"com.counselport.desktop\", \"version\": \"" + version +
+                   "\", \"platform\": \"" + this_platform_key() + "\"}\n");
 }
 
 nlohmann::json Release::manifest_json() const {
