@@ -587,7 +587,8 @@ TEST_F(StalledFeed, EndsTheCheckAndTheTrayItemChecksAgain) {
     install_old_release({feed()});
     const fs::path stall_marker = release.manifest.string() + ".stall";
     std::ofstream(stall_marker).close();
-    Process& shell = launch_installed();
+    // Without diagnostics: a diagnostic session offers the inspector instead of the check.
+    Process& shell = launch_installed({{"CPT_DESKTOP_DEBUG", "0"}});
 
     ASSERT_TRUE(wait_for_log(kFailed)) << "the stalled check never ended";
     EXPECT_EQ(log_count(kFailed, "too slow"), 1);
@@ -595,7 +596,7 @@ TEST_F(StalledFeed, EndsTheCheckAndTheTrayItemChecksAgain) {
     EXPECT_EQ(installed_version(), "0.1.0");
 
     fs::remove(stall_marker);
-    click_tray_item("Check for updates");
+    ASSERT_NO_FATAL_FAILURE(click_tray_item("Check for updates"));
     ASSERT_TRUE(wait_for_log(kAvailable)) << "the tray's check did not run";
     ASSERT_TRUE(wait_for_log(kStartLine, 2)) << "the shell did not restart into the release";
     EXPECT_EQ(installed_version(), "0.1.1");
