@@ -71,7 +71,8 @@ class UpdateTest : public ::testing::Test {
 
     // Starts the installed copy with diagnostics on, so that the updater's own lines show when
     // a check ended without a word from the shell.
-    Process& launch_installed(const std::map<std::string, std::string>& extra = {}) {
+    Process& launch_installed(const std::map<std::string, std::string>& extra = {},
+                              const std::vector<std::string>& arguments = {}) {
         auto environment = session.environment;
         environment["SSL_CERT_FILE"] = server.ca_bundle().string();
         environment["NO_PROXY"] = "127.0.0.1";
@@ -79,9 +80,11 @@ class UpdateTest : public ::testing::Test {
         for (const auto& [name, value] : extra) environment[name] = value;
         const std::string run = "run-" + std::to_string(shells.size() + 1);
         fs::create_directories(work / "runs");
-        shells.push_back(std::make_unique<Process>(
-            std::vector<std::string>{(bundle / test_executable().filename()).string()}, environment,
-            work / "runs" / (run + ".out"), work / "runs" / (run + ".err")));
+        std::vector<std::string> command_line{(bundle / test_executable().filename()).string()};
+        command_line.insert(command_line.end(), arguments.begin(), arguments.end());
+        shells.push_back(std::make_unique<Process>(command_line, environment,
+                                                   work / "runs" / (run + ".out"),
+                                                   work / "runs" / (run + ".err")));
         return *shells.back();
     }
 
@@ -622,6 +625,26 @@ TEST_F(QuitDuringACheck, StopsTheCheckBeforeTheProcessEnds) {
     EXPECT_EQ(*status, 128 + SIGTERM);  // its own exit status for SIGTERM: no crash on the way
     EXPECT_EQ(log_count(kFailed, "the transfer was stopped as the shell quits"), 1);
     EXPECT_EQ(installed_version(), "0.1.0");
+}
+
+using RestartAfterAnUpdate = UpdateTest;
+
+// A link that started the old release was followed once; the restarted release starts on the
+// app URL instead of following it again.
+TEST_F(RestartAfterAnUpdate, PassesOnNoDeepLinkOfTheFirstStart) {
+    make_new_release();
+    install_old_release({feed()});
+    launch_installed({}, {"counselport://x/linked-room"});
+    ASSERT_TRUE(session.wait_for_request("/linked-room"));
+
+    ASSERT_TRUE(wait_for_log(kStartLine, 2)) << "the shell did not restart";
+    const auto where = session.eval("return location.pathname;");
+    ASSERT_TRUE(where) << "the restarted release shows no page of the app URL";
+    EXPECT_EQ((*where)["value"], "/");
+    int followed = 0;
+    for (const auto& request : session.requests())
+        if (request.value("path", "") == "/linked-room") ++followed;
+    EXPECT_EQ(followed, 1);
 }
 
 }  // namespace
