@@ -18,6 +18,26 @@ endforeach()
 
 install(TARGETS counselport-desktop RUNTIME DESTINATION ${CPT_BUNDLE_DIR})
 
+# The identity file marks the folder as the application's own bundle, the only kind of folder the
+# self-updater replaces; it names the product, version and platform key of the release feed.
+string(JSON CPT_IDENTIFIER GET "${CPT_BUNDLE_JSON}" identifier)
+string(TOLOWER "${CMAKE_SYSTEM_PROCESSOR}" cpt_processor)
+if(cpt_processor MATCHES "^(x86_64|amd64)$")
+  set(cpt_arch x86_64)
+elseif(cpt_processor MATCHES "^(aarch64|arm64)$")
+  set(cpt_arch aarch64)
+elseif(cpt_processor MATCHES "^arm")
+  set(cpt_arch arm)
+else()
+  set(cpt_arch x86)
+endif()
+# Kept out of the build folder itself, which holds the executable but is no bundle.
+set(CPT_BUNDLE_IDENTITY_FILE "${CMAKE_BINARY_DIR}/install/bundle-identity.json")
+file(WRITE "${CPT_BUNDLE_IDENTITY_FILE}"
+     "{\"identifier\": \"${CPT_IDENTIFIER}\", \"version\": \"${PROJECT_VERSION}\", "
+     "\"platform\": \"linux-${cpt_arch}\"}\n")
+install(FILES "${CPT_BUNDLE_IDENTITY_FILE}" DESTINATION ${CPT_BUNDLE_DIR})
+
 foreach(size_and_file "32x32;32x32.png" "128x128;128x128.png" "256x256;128x128@2x.png")
   list(GET size_and_file 0 size)
   list(GET size_and_file 1 source)

@@ -73,12 +73,14 @@ int launch(platform::Builder& builder, const LaunchInputs& inputs) {
     if (!folders) return fatal(inputs.standard_error, folders.error());
     description.engine_folders = std::move(*folders);
     description.commands = &bridge::dispatch_command;
+    const bool self_update = inputs.decide_self_update();
     description.setup = [context = SetupContext{app_url->parsed, app_url->text, diagnostics,
-                                                inputs.check_for_updates}](platform::App& app) {
-        return run_setup_step(app, context);
-    };
+                                                self_update, inputs.check_for_updates}](
+                            platform::App& app) { return run_setup_step(app, context); };
 
     auto ran = builder.run(std::move(description), &handle_run_event);
+    // The process exits next: no check may still be running (or logging) by then.
+    inputs.stop_update_checks(builder.state());
     if (!ran) return fatal(inputs.standard_error, ran.error());
     return *ran;
 }

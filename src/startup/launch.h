@@ -20,6 +20,10 @@ struct LaunchInputs {
     std::function<void(platform::App&)> check_for_updates = start_update_check;
     // Repairs what a killed install left; before any service starts.
     std::function<void()> recover_interrupted_update = startup::recover_interrupted_update;
+    // Whether this run updates itself, decided once logging is up (it logs why not).
+    std::function<bool()> decide_self_update = decide_self_update_for_this_run;
+    // Ends a running check before the process exits.
+    std::function<void(platform::StateRegistry&)> stop_update_checks = startup::stop_update_checks;
 };
 
 // The whole start-up: settings, services, shared state, the application description, then the

@@ -10,7 +10,8 @@ namespace cpt::startup {
 
 std::string start_line(const SetupContext& context) {
     return "Counselport desktop started; app_url=" + context.app_url_text +
-           " diagnostics=" + (context.diagnostics ? "true" : "false") + " updater=true";
+           " diagnostics=" + (context.diagnostics ? "true" : "false") +
+           " updater=" + (context.self_update ? "true" : "false");
 }
 
 Result<void> run_setup_step(platform::App& app, const SetupContext& context) {
@@ -19,8 +20,10 @@ Result<void> run_setup_step(platform::App& app, const SetupContext& context) {
         if (!created) return fail(created.error());
     }
 
-    if (auto tray = tray::setup_tray(app, context.diagnostics); !tray) return tray;
-    if (auto controller = app.state().get<tray::TrayController>())
+    if (auto tray = tray::setup_tray(app, context.diagnostics, context.self_update); !tray)
+        return tray;
+    if (auto controller = app.state().get<tray::TrayController>();
+        controller && context.self_update)
         controller->set_update_check(context.check_for_updates);
 
     if (auto shortcuts = links::setup_diagnostics_shortcuts(app); !shortcuts)
@@ -34,7 +37,7 @@ Result<void> run_setup_step(platform::App& app, const SetupContext& context) {
     }
 
     logging::info(logging::kShellTarget, start_line(context));
-    context.check_for_updates(app);
+    if (context.self_update) context.check_for_updates(app);
     return success();
 }
 

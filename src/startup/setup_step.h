@@ -15,10 +15,13 @@ struct SetupContext {
     web::Url app_url;
     std::string app_url_text;  // normalised
     bool diagnostics = false;
+    // Off for a copy that is not its own bundle or that the system's package manager updates.
+    bool self_update = true;
     std::function<void(platform::App&)> check_for_updates;
 };
 
-// "Counselport desktop started; app_url=… diagnostics=… updater=true".
+// "Counselport desktop started; app_url=… diagnostics=… updater=true" (false when this run does
+// not update itself).
 std::string start_line(const SetupContext& context);
 
 // Runs once the event loop is ready: main window, tray, diagnostics shortcuts, deep links,

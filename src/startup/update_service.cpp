@@ -3,10 +3,12 @@
 #include <memory>
 
 #include "startup/bundle_config.h"
+#include "startup/logging.h"
 #include "tray/tray_controller.h"
 #include "updates/bundle_locator.h"
 #include "updates/download_and_install.h"
 #include "updates/install.h"
+#include "updates/self_update_rule.h"
 #include "updates/semver.h"
 #include "updates/update_check.h"
 #include "updates/updater_config.h"
@@ -18,7 +20,10 @@ namespace {
 // Downloads, verifies and installs an announced release in place of the running bundle.
 class BundleInstaller : public updates::UpdateInstaller {
   public:
-    explicit BundleInstaller(std::string public_key) : public_key_(std::move(public_key)) {}
+    BundleInstaller(std::string public_key, std::string identifier, std::string platform)
+        : public_key_(std::move(public_key)),
+          identifier_(std::move(identifier)),
+          platform_(std::move(platform)) {}
 
     Result<void> download_and_install(const updates::UpdateRecord& update) override {
         updates::PackageSource source{update.download_url, update.signature, {}};
@@ -30,16 +35,25 @@ class BundleInstaller : public updates::UpdateInstaller {
             settings.user_agent = updates::updater_user_agent(*running);
         settings.timeout = update.request.timeout;
         settings.proxy = update.request.proxy;
-        return updates::download_and_install(source, public_key_, update.bundle_path, {}, settings);
+        settings.limits = update.request.limits;
+        const updates::ExpectedRelease expected{identifier_, update.version, platform_,
+                                                update.running_version};
+        return updates::download_and_install(source, public_key_, expected, update.bundle_path, {},
+                                             settings);
     }
 
   private:
     std::string public_key_;
+    std::string identifier_;
+    std::string platform_;
 };
 
 updates::UpdateCheckSettings settings_for(platform::App& app, updates::UpdaterConfig config) {
     updates::UpdateCheckSettings settings;
-    settings.installer = std::make_shared<BundleInstaller>(config.pubkey);
+    // The release's identity names the short platform key, the one every package kind shares.
+    settings.installer =
+        std::make_shared<BundleInstaller>(config.pubkey, bundle_config().identifier,
+                                          updates::platform_keys(updates::current_target()).back());
     settings.config = std::move(config);
     settings.running_version = bundle_config().version;
     settings.locate_bundle = &updates::locate_running_bundle;
@@ -62,7 +76,25 @@ updates::UpdateCheckSettings settings_for(platform::App& app, updates::UpdaterCo
     return settings;
 }
 
+updates::SelfUpdateDecision self_update_decision() {
+    auto executable = updates::running_executable_path();
+    if (!executable)
+        return {false,
+                "updates are off: the running executable cannot be found: " + executable.error()};
+    auto bundle = updates::bundle_path_for_executable(*executable);
+    const auto identity =
+        bundle ? updates::read_bundle_identity(*bundle)
+               : Result<std::optional<updates::BundleIdentity>>(Error{bundle.error()});
+    return updates::decide_self_update(identity, *executable, bundle_config().identifier);
+}
+
 }  // namespace
+
+bool decide_self_update_for_this_run() {
+    const auto decision = self_update_decision();
+    if (!decision.allowed) logging::info(logging::kShellTarget, decision.reason);
+    return decision.allowed;
+}
 
 void start_update_check(platform::App& app) {
     auto checker = app.state().get<updates::UpdateChecker>();
@@ -76,7 +108,13 @@ void start_update_check(platform::App& app) {
     static_cast<void>(updates::check_for_app_updates(*checker));
 }
 
+void stop_update_checks(platform::StateRegistry& state) {
+    if (auto checker = state.get<updates::UpdateChecker>()) checker->stop_and_wait();
+}
+
 void recover_interrupted_update() {
+    // Only a folder that is the application's own bundle may be repaired in place.
+    if (!self_update_decision().allowed) return;
     if (auto bundle = updates::locate_running_bundle())
         static_cast<void>(updates::recover_interrupted_install(*bundle));
 }

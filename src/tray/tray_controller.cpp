@@ -28,8 +28,9 @@ void GuardedFlag::poison_for_testing() {
     poisoned_ = true;
 }
 
-TrayController::TrayController(std::shared_ptr<platform::TrayIcon> tray, bool diagnostics)
-    : tray_(std::move(tray)), diagnostics_(diagnostics) {}
+TrayController::TrayController(std::shared_ptr<platform::TrayIcon> tray, bool diagnostics,
+                               bool update_check)
+    : tray_(std::move(tray)), diagnostics_(diagnostics), update_check_offered_(update_check) {}
 
 Result<void> TrayController::apply_call_state(const TrayCallStatePayload& state) {
     if (auto stored = active_.store(state.active); !stored) return stored;
@@ -39,7 +40,7 @@ Result<void> TrayController::apply_call_state(const TrayCallStatePayload& state)
 
     const bool active = active_.load_or_false();
     const bool muted = muted_.load_or_false();
-    return tray_->set_menu(tray_menu(diagnostics_, active, muted));
+    return tray_->set_menu(tray_menu(diagnostics_, active, muted, update_check_offered_));
 }
 
 bool TrayController::call_active() const {
@@ -92,9 +93,9 @@ void TrayController::request_update_check(platform::App& app) const {
     if (check) check(app);
 }
 
-Result<void> setup_tray(platform::App& app, bool diagnostics) {
+Result<void> setup_tray(platform::App& app, bool diagnostics, bool update_check) {
     platform::TrayOptions options;
-    options.menu = tray_menu(diagnostics, false, false);
+    options.menu = tray_menu(diagnostics, false, false, update_check);
     options.tooltip = "Counselport";
     options.on_menu_item = [&app](const std::string& item_id) { handle_menu_item(app, item_id); };
     options.on_icon_event = [&app](const platform::TrayIconEvent& event) {
@@ -102,7 +103,7 @@ Result<void> setup_tray(platform::App& app, bool diagnostics) {
     };
     auto icon = app.tray().create(std::move(options));
     if (!icon) return fail(icon.error());
-    return app.state().manage(std::make_shared<TrayController>(*icon, diagnostics));
+    return app.state().manage(std::make_shared<TrayController>(*icon, diagnostics, update_check));
 }
 
 void handle_menu_item(platform::App& app, const std::string& item_id) {

@@ -31,7 +31,8 @@ class GuardedFlag {
 // Keeps the call state that the page reports, and the tray icon whose menu mirrors it.
 class TrayController {
   public:
-    TrayController(std::shared_ptr<platform::TrayIcon> tray, bool diagnostics);
+    TrayController(std::shared_ptr<platform::TrayIcon> tray, bool diagnostics,
+                   bool update_check = true);
 
     // Stores the reported state and rebuilds the menu, also when nothing changed.
     Result<void> apply_call_state(const TrayCallStatePayload& state);
@@ -58,6 +59,7 @@ class TrayController {
     GuardedFlag active_;
     GuardedFlag muted_;
     const bool diagnostics_;
+    const bool update_check_offered_;
 
     mutable std::mutex hooks_mutex_;
     std::function<void(platform::App&)> update_check_;
@@ -66,8 +68,9 @@ class TrayController {
 };
 
 // Creates the tray icon with its first menu, then the controller, registered in the app's
-// state registry as std::shared_ptr<TrayController>.
-Result<void> setup_tray(platform::App& app, bool diagnostics);
+// state registry as std::shared_ptr<TrayController>. Without `update_check` the menu never
+// offers "Check for updates…".
+Result<void> setup_tray(platform::App& app, bool diagnostics, bool update_check = true);
 
 // What choosing a menu item and clicking the icon do; failures of the actions are discarded.
 void handle_menu_item(platform::App& app, const std::string& item_id);

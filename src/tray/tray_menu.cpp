@@ -10,7 +10,8 @@ platform::MenuItem make_item(std::string_view id, std::string_view text) {
 }
 }  // namespace
 
-std::vector<platform::MenuItem> tray_menu(bool diagnostics, bool call_active, bool muted) {
+std::vector<platform::MenuItem> tray_menu(bool diagnostics, bool call_active, bool muted,
+                                          bool update_check) {
     std::vector<platform::MenuItem> menu;
     menu.push_back(make_item(item::kShow, "Show Counselport"));
     if (call_active) {
@@ -19,7 +20,8 @@ std::vector<platform::MenuItem> tray_menu(bool diagnostics, bool call_active, bo
         menu.push_back(make_item(item::kEndCall, "End call"));
     }
     // The updater stays out of diagnostic sessions, which get the inspector instead.
-    if (!diagnostics) menu.push_back(make_item(item::kCheckUpdates, "Check for updates\u2026"));
+    if (!diagnostics && update_check)
+        menu.push_back(make_item(item::kCheckUpdates, "Check for updates\u2026"));
     menu.push_back(make_item(item::kOpenLogs, "Open log folder\u2026"));
     if (diagnostics) menu.push_back(make_item(item::kDevtools, "Developer tools"));
     menu.push_back(make_item(item::kQuit, "Quit"));

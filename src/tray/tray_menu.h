@@ -19,7 +19,9 @@ inline constexpr std::string_view kQuit = "quit";
 }  // namespace item
 
 // The tray menu, top to bottom, for the diagnostics flag and the page's last call state.
-// `muted` only matters while a call is active.
-std::vector<platform::MenuItem> tray_menu(bool diagnostics, bool call_active, bool muted);
+// `muted` only matters while a call is active. `update_check` is false for a run that does not
+// update itself, which then offers no "Check for updates…".
+std::vector<platform::MenuItem> tray_menu(bool diagnostics, bool call_active, bool muted,
+                                          bool update_check = true);
 
 }  // namespace cpt::tray

@@ -1,5 +1,7 @@
 #include "updates/admin_move.h"
 
+#include <sodium.h>
+
 #include "updates/install_process.h"
 
 namespace cpt::updates {
@@ -48,15 +50,26 @@ std::string applescript_string_literal(const std::string& text) {
 }  // namespace
 
 const char kAdminMoveShellScript[] =
-    "mv -f -- \"$1\" \"$3\" || exit 1; "
-    "if mv -f -- \"$2\" \"$1\"; then rm -rf -- \"$3\"; "
-    "else rm -rf -- \"$1\"; mv -f -- \"$3\" \"$1\"; exit 1; fi";
+    "umask 022; "
+    "parent=$(dirname -- \"$1\") && name=$(basename -- \"$1\") && "
+    "stage=$(mktemp -d \"$parent/.$name.update-admin-XXXXXX\") || exit 1; "
+    "trap 'rm -rf -- \"$stage\"' EXIT; "
+    "cp -- \"$2\" \"$stage/package\" || exit 1; "
+    "if command -v sha256sum >/dev/null; then digest=$(sha256sum < \"$stage/package\"); "
+    "else digest=$(shasum -a 256 < \"$stage/package\"); fi; "
+    "[ \"${digest%% *}\" = \"$3\" ] || exit 1; "
+    "mkdir -- \"$stage/new\" && "
+    "tar -xzf \"$stage/package\" -C \"$stage/new\" --strip-components=1 --no-same-owner "
+    "--no-same-permissions && chmod -R go-w -- \"$stage/new\" || exit 1; "
+    "mv -- \"$1\" \"$stage/old\" || exit 1; "
+    "mv -- \"$stage/new\" \"$1\" && exit 0; "
+    "mv -- \"$stage/old\" \"$1\"; exit 1";
 
 std::string admin_move_applescript(const AdminMoveRequest& request) {
     const std::string command = "/bin/sh -c " + shell_quoted(kAdminMoveShellScript) + " sh " +
                                 shell_quoted(request.bundle.string()) + " " +
-                                shell_quoted(request.extracted.string()) + " " +
-                                shell_quoted(request.backup.string());
+                                shell_quoted(request.package.string()) + " " +
+                                shell_quoted(request.package_sha256);
     return "do shell script " + applescript_string_literal(command) +
            " with administrator privileges";
 }
@@ -68,8 +81,20 @@ std::vector<std::string> admin_move_pkexec_arguments(const AdminMoveRequest& req
             kAdminMoveShellScript,
             "sh",
             request.bundle.string(),
-            request.extracted.string(),
-            request.backup.string()};
+            request.package.string(),
+            request.package_sha256};
+}
+
+std::string sha256_hex(std::span<const unsigned char> bytes) {
+    unsigned char digest[crypto_hash_sha256_BYTES];
+    crypto_hash_sha256(digest, bytes.data(), bytes.size());
+    constexpr char kHex[] = "0123456789abcdef";
+    std::string hex;
+    for (const unsigned char byte : digest) {
+        hex += kHex[byte >> 4];
+        hex += kHex[byte & 0x0f];
+    }
+    return hex;
 }
 
 Result<void> run_admin_move(const AdminMoveRequest& request) {

@@ -2,6 +2,7 @@
 
 #include <filesystem>
 #include <functional>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -9,20 +10,28 @@
 
 namespace cpt::updates {
 
-// The one step of an install that needs an administrator: the running bundle is moved aside to
-// `backup`, the new one moved into its place, and the old copy deleted; if the new one cannot be
-// placed, the old one goes back, so the application is never lost.
+// The one step of an install that needs an administrator. Nothing the user's processes can
+// still change is taken over: the administrator copies the verified package (a file of the
+// user's) into a folder beside the bundle that only the administrator may write, checks that
+// the copy is the verified package by its SHA-256 digest, and unpacks it there, so that the new
+// bundle belongs to the administrator, writable by no one else. The running bundle is then moved
+// aside and the new one into its place, both renames within that one file system; if the new one
+// cannot be placed, the old one goes back, so the application is never lost.
 struct AdminMoveRequest {
     std::filesystem::path bundle;
-    std::filesystem::path extracted;
-    std::filesystem::path backup;
+    std::filesystem::path package;
+    std::string package_sha256;  // lower-case hex
 };
+
+// The SHA-256 digest of `bytes`, in lower-case hex, as the administrator's check compares it.
+std::string sha256_hex(std::span<const unsigned char> bytes);
 
 // Asks for an administrator's consent and performs the move; a refused or cancelled prompt is
 // a failure. Injectable so that tests can stand in for the system prompt.
 using AdminMove = std::function<Result<void>(const AdminMoveRequest&)>;
 
-// The shell program run with administrator rights; the three paths are its arguments $1, $2, $3.
+// The shell program run with administrator rights; bundle, package and digest are its arguments
+// $1, $2, $3.
 extern const char kAdminMoveShellScript[];
 
 // The AppleScript program that runs the move through the system's administrator prompt. Each

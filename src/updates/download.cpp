@@ -28,12 +28,18 @@ struct CurlListDeleter {
 struct Transfer {
     CURL* handle = nullptr;
     const DownloadProgress* progress = nullptr;
+    std::uint64_t size_limit = 0;
     std::vector<unsigned char> body;
     bool started = false;
     bool refused_status = false;
     bool out_of_memory = false;
+    std::optional<std::string> refused_size;
     std::optional<std::uint64_t> total;
 };
+
+std::string size_refusal(std::uint64_t limit) {
+    return "The update package was refused: it is larger than " + std::to_string(limit) + " bytes";
+}
 
 bool is_success(long status) {
     return status >= 200 && status <= 299;
@@ -62,6 +68,10 @@ bool begin_body(Transfer& transfer) {
         return false;
     }
     transfer.total = announced_length(transfer.handle);
+    if (transfer.total && *transfer.total > transfer.size_limit) {
+        transfer.refused_size = size_refusal(transfer.size_limit);
+        return false;
+    }
     if (transfer.total) {
         try {
             transfer.body.reserve(std::min(*transfer.total, kLargestReservation));
@@ -75,10 +85,22 @@ size_t receive_chunk(char* data, size_t size, size_t count, void* context) {
     auto& transfer = *static_cast<Transfer*>(context);
     const size_t length = size * count;
     if (!transfer.started && !begin_body(transfer)) return 0;
-    if (transfer.progress->on_chunk) transfer.progress->on_chunk(length, transfer.total);
+    // Whatever the server announced, nothing beyond the cap is kept.
+    const std::uint64_t allowed =
+        std::min(transfer.size_limit, transfer.total.value_or(UINT64_MAX));
+    if (length > allowed - transfer.body.size()) {
+        transfer.refused_size = transfer.total && *transfer.total <= transfer.size_limit
+                                    ? "The update package was refused: it is longer than the " +
+                                          std::to_string(*transfer.total) +
+                                          " bytes its server announced"
+                                    : size_refusal(transfer.size_limit);
+        return 0;
+    }
     try {
+        if (transfer.progress->on_chunk) transfer.progress->on_chunk(length, transfer.total);
         transfer.body.insert(transfer.body.end(), data, data + length);
-    } catch (const std::bad_alloc&) {
+    } catch (const std::exception&) {
+        // Neither the buffer nor a progress callback may throw through libcurl.
         transfer.out_of_memory = true;
         return 0;
     }
@@ -127,6 +149,8 @@ Result<std::unique_ptr<curl_slist, CurlListDeleter>> header_list(const HttpHeade
 Result<std::vector<unsigned char>> fetch_package(std::string_view url, const HttpHeaders& headers,
                                                  const DownloadProgress& progress,
                                                  const DownloadSettings& settings) {
+    const std::string url_text(url);
+    if (!is_https_url(url_text)) return fail(kHttpsOnlyMessage);
     initialise_http_client();
     auto request_headers = header_list(headers);
     if (!request_headers) return fail(request_headers.error());
@@ -136,15 +160,13 @@ Result<std::vector<unsigned char>> fetch_package(std::string_view url, const Htt
     Transfer transfer;
     transfer.handle = handle.get();
     transfer.progress = &progress;
+    transfer.size_limit = settings.size_limit;
     char error_text[CURL_ERROR_SIZE] = {};
-    const std::string url_text(url);
     CURL* h = handle.get();
     curl_easy_setopt(h, CURLOPT_URL, url_text.c_str());
     curl_easy_setopt(h, CURLOPT_HTTPHEADER, request_headers->get());
     curl_easy_setopt(h, CURLOPT_USERAGENT, settings.user_agent.c_str());
-    apply_common_transfer_options(h);
-    curl_easy_setopt(h, CURLOPT_LOW_SPEED_LIMIT, 1L);
-    curl_easy_setopt(h, CURLOPT_LOW_SPEED_TIME, static_cast<long>(settings.stall_limit.count()));
+    apply_common_transfer_options(h, settings.limits);
     if (settings.timeout) {
         curl_easy_setopt(h, CURLOPT_TIMEOUT_MS, static_cast<long>(settings.timeout->count()));
     }
@@ -157,11 +179,9 @@ Result<std::vector<unsigned char>> fetch_package(std::string_view url, const Htt
     if (transfer.refused_status || (outcome == CURLE_OK && !is_success(status))) {
         return fail(download_status_message(status));
     }
+    if (transfer.refused_size) return fail(*transfer.refused_size);
     if (transfer.out_of_memory) return fail("The update package does not fit in memory");
-    if (outcome != CURLE_OK) {
-        return fail(error_text[0] != '\0' ? std::string(error_text)
-                                          : std::string(curl_easy_strerror(outcome)));
-    }
+    if (outcome != CURLE_OK) return fail(transfer_failure(outcome, error_text, settings.limits));
     if (progress.on_finished) progress.on_finished();
     return std::move(transfer.body);
 }

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "result.h"
+#include "updates/http_client.h"
 
 namespace cpt::updates {
 
@@ -26,9 +27,12 @@ struct PackageSource {
 
 struct DownloadSettings {
     std::string user_agent = "counselport-desktop-updater/" CPT_VERSION;
-    // A server that stops sending would otherwise keep the update waiting forever: below one
-    // byte per second for this long ends the download.
-    std::chrono::seconds stall_limit{60};
+    // A server that never answers or stops sending would otherwise keep the update waiting
+    // forever, and a quitting shell waits for its transfers to end.
+    TransferLimits limits;
+    // The whole package is held in memory before its signature is checked, so a package larger
+    // than this (or than the size the server announced) is refused as it arrives.
+    std::uint64_t size_limit = CPT_UPDATE_PACKAGE_LIMIT;
     // The updater's request settings, reused for the package; none unless configured.
     std::optional<std::chrono::milliseconds> timeout;
     std::optional<std::string> proxy;

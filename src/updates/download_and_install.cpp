@@ -3,12 +3,19 @@
 namespace cpt::updates {
 
 Result<void> download_and_install(const PackageSource& source, std::string_view public_key,
+                                  const ExpectedRelease& expected,
                                   const std::filesystem::path& bundle_path,
                                   const DownloadProgress& progress,
                                   const DownloadSettings& download_settings,
                                   const InstallSettings& install_settings) {
     const auto package = download_package(source, public_key, progress, download_settings);
     if (!package) return fail(package.error());
+    // A validly signed package may still be an older release, another platform's or another
+    // product's: the signature says who made it, not that it is the release announced.
+    auto identity = read_package_identity(*package);
+    if (!identity) return fail(identity.error());
+    if (auto expected_release = check_release_identity(*identity, expected); !expected_release)
+        return expected_release;
     return install_package(*package, bundle_path, install_settings);
 }
 

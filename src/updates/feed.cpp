@@ -5,6 +5,7 @@
 #include <cctype>
 #include <utility>
 
+#include "updates/bounded_json.h"
 #include "updates/manifest.h"
 #include "web/percent_encoding.h"
 #include "web/url.h"
@@ -77,8 +78,8 @@ Result<FeedOutcome> fetch_manifest(const Updater& updater, const LogSink& log) {
             log(Level::Debug, kUpdaterLogTarget, "using proxy " + *updater.request.proxy);
         }
 
-        auto response = http_get(
-            {url->href(), headers, user_agent, updater.request.timeout, updater.request.proxy});
+        auto response = http_get({url->href(), headers, user_agent, updater.request.timeout,
+                                  updater.request.proxy, kFeedBodyLimit, updater.request.limits});
         if (!response) {
             log(Level::Error, kUpdaterLogTarget,
                 "failed to check for updates: " + response.error());
@@ -95,12 +96,10 @@ Result<FeedOutcome> fetch_manifest(const Updater& updater, const LogSink& log) {
             return FeedOutcome{std::nullopt, true};
         }
 
-        nlohmann::json raw;
-        try {
-            raw = nlohmann::json::parse(response->body);
-        } catch (const nlohmann::json::exception& error) {
-            return fail(std::string("error decoding response body: ") + error.what());
-        }
+        // Read with a depth limit: rendering it below, and every later use, recurses per level.
+        auto parsed = parse_bounded_json(response->body);
+        if (!parsed) return fail("error decoding response body: " + parsed.error());
+        nlohmann::json raw = std::move(*parsed);
         log(Level::Debug, kUpdaterLogTarget,
             "update response: " +
                 raw.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace));
@@ -122,7 +121,8 @@ Result<FeedOutcome> fetch_manifest(const Updater& updater, const LogSink& log) {
 }  // namespace
 
 Result<Updater> build_updater(const UpdaterConfig& config, std::string_view running_version,
-                              Target target, const BundleLocator& locate_bundle) {
+                              Target target, const BundleLocator& locate_bundle,
+                              RequestSettings request) {
     auto version = parse_semver(running_version);
     if (!version)
         return fail("invalid running version " + std::string(running_version) + ": " +
@@ -131,7 +131,7 @@ Result<Updater> build_updater(const UpdaterConfig& config, std::string_view runn
     auto bundle_path = locate_bundle();
     if (!bundle_path) return Error{bundle_path.error()};
     return Updater{config.endpoints,  config.pubkey,           std::move(*version),
-                   std::move(target), std::move(*bundle_path), {},
+                   std::move(target), std::move(*bundle_path), std::move(request),
                    std::nullopt};
 }
 

@@ -25,7 +25,12 @@ struct RequestSettings {
     std::vector<HttpHeader> headers;
     std::optional<std::chrono::milliseconds> timeout;
     std::optional<std::string> proxy;
+    // Always in force, also for the package: connect and stall limits, and the shell's stop.
+    TransferLimits limits;
 };
+
+// A release manifest is a few kilobytes; a feed that sends more is refused as it arrives.
+inline constexpr std::size_t kFeedBodyLimit = 1024 * 1024;
 
 // Everything one check needs, built fresh for that check and dropped after it.
 struct Updater {
@@ -60,7 +65,8 @@ inline constexpr std::string_view kNoValidReleaseMessage =
     "Could not fetch a valid release JSON from the remote";
 
 Result<Updater> build_updater(const UpdaterConfig& config, std::string_view running_version,
-                              Target target, const BundleLocator& locate_bundle);
+                              Target target, const BundleLocator& locate_bundle,
+                              RequestSettings request = {});
 
 // The update service's own user agent, distinct from the main window's.
 std::string updater_user_agent(const SemVer& running_version);

@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <fstream>
 #include <optional>
 #include <string>
 #include <system_error>
@@ -21,16 +22,14 @@ namespace fs = std::filesystem;
 namespace {
 
 // An install works in two folders beside the bundle: ".<bundle name>.update-new-XXXXXX" receives
-// the unpacked package, ".<bundle name>.update-old-XXXXXX" is where a file system that cannot
-// swap two folders takes the running bundle, moved aside as "current_app". Beside the bundle
-// they share its file system, so the new bundle and the running one trade places in one step
-// (or, failing that, move by single renames), and a start after a crash finds them by name alone
-// (recover_interrupted_install) without any record to write first. Each folder is locked while
-// its install runs, so that a start during an install leaves it alone. When the bundle's folder
-// may not be written to, only the administrator's move can replace the bundle; the folders then
-// go to the system's temporary folder.
+// the unpacked package, ".<bundle name>.update-pkg-XXXXXX" the package file that an
+// administrator's move unpacks anew. Beside the bundle they share its file system, so the new
+// bundle and the running one trade places in one step, and a start after a crash finds them by
+// name alone (recover_interrupted_install) without any record to write first. Each folder is
+// locked while its install runs, so that a start during an install leaves it alone. When the
+// bundle's folder may not be written to, only the administrator's move can replace the bundle;
+// the folders then go to the system's temporary folder.
 
-constexpr char kMovedBundleName[] = "current_app";
 constexpr char kAdminMoveFailed[] = "Failed to move the new app into place";
 constexpr char kSystemTempPrefix[] = "counselport-update-";
 
@@ -124,7 +123,7 @@ class WorkFolder {
 
 struct WorkFolders {
     WorkFolder extraction;
-    WorkFolder backup;
+    WorkFolder package_copy;
     bool beside_bundle;
 };
 
@@ -132,9 +131,9 @@ Result<WorkFolders> create_work_folders_in(const fs::path& parent, const std::st
                                            bool beside_bundle, std::error_code& error) {
     auto extraction = WorkFolder::create(parent, prefix + "new-", error);
     if (!extraction) return fail(io_message("Could not create a work folder in", parent, error));
-    auto backup = WorkFolder::create(parent, prefix + "old-", error);
-    if (!backup) return fail(io_message("Could not create a work folder in", parent, error));
-    return WorkFolders{std::move(*extraction), std::move(*backup), beside_bundle};
+    auto package_copy = WorkFolder::create(parent, prefix + "pkg-", error);
+    if (!package_copy) return fail(io_message("Could not create a work folder in", parent, error));
+    return WorkFolders{std::move(*extraction), std::move(*package_copy), beside_bundle};
 }
 
 Result<WorkFolders> create_work_folders(const fs::path& bundle) {
@@ -156,52 +155,21 @@ void give_bundle_permissions(const fs::path& extracted, const fs::path& bundle) 
     fs::permissions(extracted, permissions, error);
 }
 
-Result<void> place_new_bundle(const fs::path& extracted, const fs::path& bundle) {
-    std::error_code error;
-    fs::remove_all(bundle, error);
-    if (error) return fail(io_message("Could not clear the app's place at", bundle, error));
-    install_step_reached(kStepLeftoversRemoved);
-    fs::rename(extracted, bundle, error);
-    if (error) return fail(io_message("Could not move the new app to", bundle, error));
-    install_step_reached(kStepNewBundleInPlace);
-    return success();
-}
-
-// Run after a failure once the running bundle was moved aside: the bundle goes back where it
-// was. Should even that fail, the backup is kept, and the next start puts it back.
-Result<void> put_back_running_bundle(const fs::path& moved_bundle, const fs::path& bundle,
-                                     WorkFolder& backup, const std::string& failure) {
-    std::error_code error;
-    fs::remove_all(bundle, error);
-    if (!error) fs::rename(moved_bundle, bundle, error);
-    if (error) {
-        backup.keep();
-        return fail(failure + "; the running app could not be put back (" + error.message() +
-                    ") and is kept at " + moved_bundle.string());
-    }
-    return fail(failure);
-}
-
-// A file system that cannot swap: the running bundle moves aside, the new one into its place.
-Result<void> replace_by_renames(const fs::path& extracted, const fs::path& bundle,
-                                WorkFolder& backup) {
-    const fs::path moved_bundle = backup.path() / kMovedBundleName;
-    std::error_code error;
-    fs::rename(bundle, moved_bundle, error);
-    if (error) return fail(io_message("Could not move aside the running app at", bundle, error));
-    install_step_reached(kStepMovedToBackup);
-    if (auto placed = place_new_bundle(extracted, bundle); !placed) {
-        return put_back_running_bundle(moved_bundle, bundle, backup, placed.error());
-    }
-    return success();
-}
-
-Result<void> replace_as_administrator(const InstallSettings& settings, const fs::path& extracted,
-                                      const fs::path& bundle, const WorkFolder& backup) {
+// The administrator unpacks the verified package anew in a folder of its own: the copy the user
+// unpacked could be changed by any process of the user until the move.
+Result<void> replace_as_administrator(const InstallSettings& settings,
+                                      std::span<const unsigned char> package,
+                                      const fs::path& bundle, const WorkFolder& package_copy) {
     settings.log(logging::Level::Debug, kUpdaterLogTarget,
                  "app installation needs admin privileges");
-    if (!settings.admin_move ||
-        !settings.admin_move({bundle, extracted, backup.path() / kMovedBundleName})) {
+    const fs::path package_file = package_copy.path() / "package.tar.gz";
+    {
+        std::ofstream out(package_file, std::ios::binary | std::ios::trunc);
+        out.write(reinterpret_cast<const char*>(package.data()),
+                  static_cast<std::streamsize>(package.size()));
+        if (!out.flush()) return fail(kAdminMoveFailed);
+    }
+    if (!settings.admin_move || !settings.admin_move({bundle, package_file, sha256_hex(package)})) {
         return fail(kAdminMoveFailed);
     }
     return success();
@@ -232,11 +200,18 @@ Result<void> install_package(std::span<const unsigned char> package, const fs::p
         fs::remove_all(extracted, ignored);
         install_step_reached(kStepOldBundleRemoved);
     } else if (is_permission_error(error)) {
-        auto moved = replace_as_administrator(settings, extracted, bundle, folders->backup);
+        // The user's unpacked copy only showed that the package unpacks safely; it is cleared
+        // when the install ends, whatever rights it took from the bundle.
+        std::error_code ignored;
+        fs::permissions(extracted, fs::perms::owner_all, fs::perm_options::add, ignored);
+        auto moved = replace_as_administrator(settings, package, bundle, folders->package_copy);
         if (!moved) return moved;
     } else if (is_exchange_unsupported(error)) {
-        auto replaced = replace_by_renames(extracted, bundle, folders->backup);
-        if (!replaced) return replaced;
+        // Replacing by two renames would leave no executable at the bundle's path between them,
+        // and a start after a crash there could not even run to repair it.
+        return fail("The update was not installed: the file system of " +
+                    bundle.parent_path().string() +
+                    " cannot swap two folders in one step; install the new release by hand");
     } else {
         return fail(
             io_message("Could not swap the new app with the running app at", bundle, error));
@@ -265,18 +240,6 @@ Result<void> recover_interrupted_install(const fs::path& bundle_path) {
         leftovers.push_back(std::move(*folder));
     }
 
-    if (!fs::exists(fs::symlink_status(bundle, error))) {
-        for (auto& folder : leftovers) {
-            const fs::path moved_bundle = folder.path() / kMovedBundleName;
-            if (!fs::exists(fs::symlink_status(moved_bundle, error))) continue;
-            fs::rename(moved_bundle, bundle, error);
-            if (error) {
-                for (auto& kept : leftovers) kept.keep();
-                return fail(io_message("Could not put back the app kept at", moved_bundle, error));
-            }
-            break;
-        }
-    }
     // Without a bundle there is nothing the leftovers could be spared for; keep them.
     if (!fs::exists(fs::symlink_status(bundle, error))) {
         for (auto& kept : leftovers) kept.keep();

@@ -25,14 +25,14 @@ struct InstallSettings {
 // Replaces the application bundle with the contents of a verified package (a gzip-compressed tar
 // archive with one top-level folder). On success the new bundle is in place and the caller
 // restarts; on failure the running bundle is where it was. The two bundles trade places in one
-// step, so that whenever the install stops, a complete bundle, old or new, is at its path.
+// step, so that whenever the install stops, a complete bundle, old or new, is at its path; on a
+// file system that cannot do that, nothing is installed.
 Result<void> install_package(std::span<const unsigned char> package,
                              const std::filesystem::path& bundle_path,
                              const InstallSettings& settings = {});
 
-// Called early at every start: when an install on a file system that cannot swap was killed
-// after it moved the running bundle aside, puts the bundle back; then removes what a killed
-// install left behind. Does nothing while another process is installing.
+// Called early at every start: removes what a killed install left beside the bundle (the
+// bundle itself is whole at every step). Does nothing while another process is installing.
 Result<void> recover_interrupted_install(const std::filesystem::path& bundle_path);
 
 }  // namespace cpt::updates

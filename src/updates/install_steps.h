@@ -8,13 +8,8 @@ namespace cpt::updates {
 // new, at the next start. Tests stop the install at each of them.
 inline constexpr std::string_view kStepWorkFoldersCreated = "work-folders-created";
 inline constexpr std::string_view kStepExtracted = "extracted";
-// Where the file system can swap two folders in one step.
 inline constexpr std::string_view kStepBundlesExchanged = "bundles-exchanged";
 inline constexpr std::string_view kStepOldBundleRemoved = "old-bundle-removed";
-// Where it cannot: the running bundle is moved aside, its place cleared, the new one moved in.
-inline constexpr std::string_view kStepMovedToBackup = "moved-to-backup";
-inline constexpr std::string_view kStepLeftoversRemoved = "leftovers-removed";
-inline constexpr std::string_view kStepNewBundleInPlace = "new-bundle-in-place";
 
 // Called as the install passes each step. Each executable links one definition, chosen in
 // src/updates/link_choice/: shipped builds do nothing, test builds may pause there.

@@ -263,6 +263,8 @@ class TrayTest : public ShellTest {
     std::unique_ptr<TrayHost> host;
 };
 
+// The shell runs from the build folder, which is no installed bundle: it does not update itself
+// and offers no "Check for updates…" (the update tests show the item in an installed copy).
 TEST_F(TrayTest, TheMenuFollowsTheCallAndItsItemsReachThePage) {
     start_with_host();
     EXPECT_EQ(host->item_property("Id"), "com.counselport.desktop");
@@ -277,13 +279,11 @@ TEST_F(TrayTest, TheMenuFollowsTheCallAndItsItemsReachThePage) {
             << "no " << size << " px icon among " << testing::PrintToString(sizes);
     }
     EXPECT_EQ(std::find(sizes.begin(), sizes.end(), -1), sizes.end());
-    EXPECT_TRUE(host->menu_reads({"Show Counselport", "Check for updates" + kEllipsis,
-                                  "Open log folder" + kEllipsis, "Quit"}));
+    EXPECT_TRUE(host->menu_reads({"Show Counselport", "Open log folder" + kEllipsis, "Quit"}));
 
     EXPECT_EQ(report_call_state(true, false), nullptr);
-    EXPECT_TRUE(
-        host->menu_reads({"Show Counselport", "Mute microphone", "End call",
-                          "Check for updates" + kEllipsis, "Open log folder" + kEllipsis, "Quit"}));
+    EXPECT_TRUE(host->menu_reads({"Show Counselport", "Mute microphone", "End call",
+                                  "Open log folder" + kEllipsis, "Quit"}));
 
     // The menu waits for the page to report what it did.
     host->click("Mute microphone");
@@ -291,15 +291,13 @@ TEST_F(TrayTest, TheMenuFollowsTheCallAndItsItemsReachThePage) {
     EXPECT_EQ(host->menu_texts()[1], "Mute microphone");
 
     EXPECT_EQ(report_call_state(true, true), nullptr);
-    EXPECT_TRUE(
-        host->menu_reads({"Show Counselport", "Unmute microphone", "End call",
-                          "Check for updates" + kEllipsis, "Open log folder" + kEllipsis, "Quit"}));
+    EXPECT_TRUE(host->menu_reads({"Show Counselport", "Unmute microphone", "End call",
+                                  "Open log folder" + kEllipsis, "Quit"}));
     host->click("End call");
     EXPECT_TRUE(page_received({"toggle-mute", "end-call"}));
 
     EXPECT_EQ(report_call_state(false, true), nullptr);
-    EXPECT_TRUE(host->menu_reads({"Show Counselport", "Check for updates" + kEllipsis,
-                                  "Open log folder" + kEllipsis, "Quit"}));
+    EXPECT_TRUE(host->menu_reads({"Show Counselport", "Open log folder" + kEllipsis, "Quit"}));
 }
 
 TEST_F(TrayTest, WithDiagnosticsTheMenuOffersTheInspectorInsteadOfTheUpdateCheck) {

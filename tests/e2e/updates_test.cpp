@@ -9,6 +9,8 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <regex>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -26,7 +28,9 @@ using nlohmann::json;
 constexpr const char* kStartLine = "Counselport desktop started";
 constexpr const char* kAvailable =
     "[counselport_desktop_lib][INFO] desktop update available: 0.1.1";
+constexpr const char* kAnyAvailable = "[counselport_desktop_lib][INFO] desktop update available: ";
 constexpr const char* kFailed = "[counselport_desktop_lib][WARN] desktop update check failed: ";
+constexpr const char* kHttpsOnly = "the update service only uses https addresses";
 // An update goes through download, signature check and unpacking on a shared, busy machine.
 constexpr std::chrono::seconds kUpdatePatience{240};
 
@@ -67,7 +71,8 @@ class UpdateTest : public ::testing::Test {
 
     // Starts the installed copy with diagnostics on, so that the updater's own lines show when
     // a check ended without a word from the shell.
-    Process& launch_installed(const std::map<std::string, std::string>& extra = {}) {
+    Process& launch_installed(const std::map<std::string, std::string>& extra = {},
+                              const std::vector<std::string>& arguments = {}) {
         auto environment = session.environment;
         environment["SSL_CERT_FILE"] = server.ca_bundle().string();
         environment["NO_PROXY"] = "127.0.0.1";
@@ -75,9 +80,11 @@ class UpdateTest : public ::testing::Test {
         for (const auto& [name, value] : extra) environment[name] = value;
         const std::string run = "run-" + std::to_string(shells.size() + 1);
         fs::create_directories(work / "runs");
-        shells.push_back(std::make_unique<Process>(
-            std::vector<std::string>{(bundle / test_executable().filename()).string()}, environment,
-            work / "runs" / (run + ".out"), work / "runs" / (run + ".err")));
+        std::vector<std::string> command_line{(bundle / test_executable().filename()).string()};
+        command_line.insert(command_line.end(), arguments.begin(), arguments.end());
+        shells.push_back(std::make_unique<Process>(command_line, environment,
+                                                   work / "runs" / (run + ".out"),
+                                                   work / "runs" / (run + ".err")));
         return *shells.back();
     }
 
@@ -101,6 +108,38 @@ class UpdateTest : public ::testing::Test {
         for (const auto& entry : fs::directory_iterator(bundle.parent_path()))
             names.push_back(entry.path().filename().string());
         return names;
+    }
+
+    // Lines of the log that hold both texts.
+    int log_count(std::string_view needle, std::string_view also) const {
+        int count = 0;
+        std::istringstream lines(session.log_text());
+        for (std::string line; std::getline(lines, line);)
+            if (line.find(needle) != std::string::npos && line.find(also) != std::string::npos)
+                ++count;
+        return count;
+    }
+
+    // Chooses a tray menu item as a panel would, through the menu the shell exports on the
+    // session bus under its single-instance name.
+    void click_tray_item(const std::string& label) {
+        const fs::path layout = work / "runs" / "menu-layout.txt";
+        const std::string bus = "DBUS_SESSION_BUS_ADDRESS='" +
+                                session.environment.at("DBUS_SESSION_BUS_ADDRESS") + "' ";
+        const std::string call = bus + "gdbus call --session --dest com.counselport.desktop " +
+                                 "--object-path /MenuBar --method com.canonical.dbusmenu.";
+        ASSERT_EQ(
+            std::system((call + "GetLayout -- 0 -1 '[]' > '" + layout.string() + "'").c_str()), 0);
+        std::ifstream file(layout);
+        const std::string text{std::istreambuf_iterator<char>(file), {}};
+        std::smatch found;
+        ASSERT_TRUE(
+            std::regex_search(text, found, std::regex("<\\(([0-9]+), \\{[^}]*'label': <'" + label)))
+            << text;
+        ASSERT_EQ(
+            std::system(
+                (call + "Event -- " + found[1].str() + " clicked '<0>' 0 >/dev/null").c_str()),
+            0);
     }
 
     int requests_for(std::string_view path) const {
@@ -185,6 +224,11 @@ struct FailureCase {
     std::optional<std::string> failure;
     // The updater's own line that marks the end of a check that ends without a word.
     std::string silent_end = "";
+    // A text the failure line must also hold, wherever in it.
+    std::string detail = "";
+    // False: the installed folder loses its identity file and gains files of other programs, so
+    // updates are off for the run and no request reaches the feed at all.
+    bool checks = true;
 };
 
 class FailedUpdate : public UpdateTest, public ::testing::WithParamInterface<FailureCase> {
@@ -195,6 +239,29 @@ class FailedUpdate : public UpdateTest, public ::testing::WithParamInterface<Fai
     void serve_package(const std::vector<PackageEntry>& entries) {
         write_package(release.package, entries);
         set_signature(sign(release.package, key));
+    }
+
+    // The feed announces `announced`, with a validly signed package of another release made by
+    // the release tool: another version, another platform's, or another product's.
+    void serve_instead(const std::string& package_version, const std::string& announced,
+                       const std::string& platform = this_platform_key(),
+                       const std::string& identifier = "") {
+        const fs::path source = work / ("source-" + package_version) / "counselport-desktop";
+        install_test_bundle(source, package_version, updater_section({feed()}));
+        const Release other = make_release(source, package_version, key, work / "other-release",
+                                           server.url(""), platform, identifier);
+        fs::copy_file(other.package, work / "served" / other.package.filename(),
+                      fs::copy_options::overwrite_existing);
+        json manifest = release.manifest_json();
+        manifest["version"] = announced;
+        manifest["platforms"][this_platform_key()] = other.manifest_json()["platforms"][platform];
+        release.write_manifest(manifest);
+    }
+
+    void set_package_url(const std::string& url) {
+        json manifest = release.manifest_json();
+        manifest["platforms"][this_platform_key()]["url"] = url;
+        release.write_manifest(manifest);
     }
 
     void set_signature(const std::string& signature) {
@@ -209,6 +276,11 @@ class FailedUpdate : public UpdateTest, public ::testing::WithParamInterface<Fai
             {PackageEntry::Kind::Folder, "counselport-desktop/", ""},
             {PackageEntry::Kind::File, "counselport-desktop/test-overrides.json",
              R"({"version": "0.1.1"})"},
+            {PackageEntry::Kind::File, "counselport-desktop/bundle-identity.json",
+             json{{"identifier", "com.counselport.desktop"},
+                  {"version", "0.1.1"},
+                  {"platform", this_platform_key()}}
+                 .dump()},
         };
         entries.insert(entries.end(), hostile.begin(), hostile.end());
         return entries;
@@ -219,6 +291,11 @@ TEST_P(FailedUpdate, LogsWhyAndLeavesTheInstalledCopyUntouched) {
     make_new_release();
     fs::create_directories(outside());
     install_old_release(GetParam().spoil(*this));
+    if (!GetParam().checks) {
+        fs::remove(bundle / "bundle-identity.json");
+        std::ofstream(bundle / "other-tool") << "#!/bin/sh\n";
+        std::ofstream(bundle / "notes.txt") << "mine\n";
+    }
     const auto installed_before = fingerprint(bundle.parent_path());
 
     Process& shell = launch_installed();
@@ -235,9 +312,18 @@ TEST_P(FailedUpdate, LogsWhyAndLeavesTheInstalledCopyUntouched) {
     EXPECT_EQ(log_count(kFailed), failure ? 1 : 0);
     if (failure) {
         EXPECT_EQ(log_count(kFailed + *failure), 1);
+        EXPECT_EQ(log_count(kFailed, GetParam().detail), 1);
     }
-    EXPECT_EQ(log_count(kAvailable), GetParam().announced ? 1 : 0);
+    EXPECT_EQ(log_count(kAnyAvailable), GetParam().announced ? 1 : 0);
+    if (!GetParam().checks) {
+        EXPECT_TRUE(server.requests().empty());
+        EXPECT_EQ(log_count("[INFO] updates are off: " + bundle.string() +
+                            " has no bundle-identity.json, so it is not known to be the "
+                            "application's own folder"),
+                  1);
+    }
     EXPECT_EQ(log_count(kStartLine), 1);
+    // Byte for byte what it was, whatever the feed or the package tried.
     EXPECT_EQ(fingerprint(bundle.parent_path()), installed_before);
     EXPECT_TRUE(fs::is_empty(outside()));
     EXPECT_FALSE(fs::exists(work / "escaped"));
@@ -317,6 +403,71 @@ std::vector<FailureCase> failure_cases() {
          false,
          "None of the fallback platforms `[\"" + this_platform_key() +
              "\"]` were found in the response `platforms` object"},
+        // Validly signed packages that are not the release announced.
+        {"OlderPackageAnnouncedAsNewer",
+         [](FailedUpdate& test) {
+             test.serve_instead("0.0.9", "9.9.9");
+             return the_feed(test);
+         },
+         true,
+         "The update package was refused: it holds version 0.0.9, but the feed announced 9.9.9"},
+        {"PackageOfTheRunningVersion",
+         [](FailedUpdate& test) {
+             test.serve_instead("0.1.0", "0.1.1");
+             return the_feed(test);
+         },
+         true,
+         "The update package was refused: it holds version 0.1.0, but the feed announced 0.1.1"},
+        {"AnotherPlatformsPackage",
+         [](FailedUpdate& test) {
+             test.serve_instead("0.1.1", "0.1.1", "darwin-aarch64");
+             return the_feed(test);
+         },
+         true,
+         "The update package was refused: it is built for darwin-aarch64, not for " +
+             this_platform_key()},
+        {"AnotherProductsPackage",
+         [](FailedUpdate& test) {
+             test.serve_instead("0.1.1", "0.1.1", this_platform_key(), "org.example.other");
+             return the_feed(test);
+         },
+         true,
+         "The update package was refused: it is a release of org.example.other, not of "
+         "com.counselport.desktop"},
+        // Hostile feeds and packages: each ends the check with a line, the shell runs on.
+        {"FeedOfNestedArrays",
+         [](FailedUpdate& test) {
+             std::ofstream(test.work / "served" / "bomb.json")
+                 << std::string(100000, '[') << std::string(100000, ']');
+             return std::vector<std::string>{test.server.url("/bomb.json")};
+         },
+         false, "error decoding response body: the JSON document is nested deeper than 32 levels"},
+        {"EndlessFeed",
+         [](FailedUpdate& test) {
+             return std::vector<std::string>{test.server.url("/endless/latest.json")};
+         },
+         false, "the response from ", "", "is larger than 1048576 bytes"},
+        {"EndlessPackage",
+         [](FailedUpdate& test) {
+             test.set_package_url(
+                 test.server.url("/endless/" + test.release.package.filename().string()));
+             return the_feed(test);
+         },
+         true, "The update package was refused: it is larger than 268435456 bytes"},
+        {"FeedRedirectedToPlainHttp",
+         [](FailedUpdate& test) {
+             return std::vector<std::string>{test.server.url("/to-http/latest.json")};
+         },
+         false, "error sending request for url (", "", kHttpsOnly},
+        {"PlainHttpPackage",
+         [](FailedUpdate& test) {
+             test.set_package_url("http://" + test.server.url("/").substr(8) +
+                                  test.release.package.filename().string());
+             return the_feed(test);
+         },
+         true, kHttpsOnly},
+        // A folder that is not known to be the application's own is never replaced.
+        {"FolderWithoutIdentityFile", the_feed, false, std::nullopt, "updater=false", "", false},
         // Beside the extraction folder, and above the installed copy's folder.
         hostile("EntriesClimbingOut",
                 [](FailedUpdate&) {
@@ -426,6 +577,74 @@ TEST_F(UpdateDuringACall, TheRestartWaitsUntilTheCallEnds) {
     ASSERT_TRUE(answer && (*answer)["ok"] == true) << (answer ? answer->dump() : "no answer");
     ASSERT_TRUE(wait_for_log(kStartLine, 2)) << "the shell did not restart after the call";
     EXPECT_EQ(log_count("desktop update check failed"), 0);
+}
+
+// ---------------------------------------------------------------------------------------------
+
+using StalledFeed = UpdateTest;
+
+// A feed that stops sending ends its check at the stall limit; the single check that may run at
+// a time is then free again, and "Check for updates…" finds the release.
+TEST_F(StalledFeed, EndsTheCheckAndTheTrayItemChecksAgain) {
+    make_new_release();
+    install_old_release({feed()});
+    const fs::path stall_marker = release.manifest.string() + ".stall";
+    std::ofstream(stall_marker).close();
+    // Without diagnostics: a diagnostic session offers the inspector instead of the check.
+    Process& shell = launch_installed({{"CPT_DESKTOP_DEBUG", "0"}});
+
+    ASSERT_TRUE(wait_for_log(kFailed)) << "the stalled check never ended";
+    EXPECT_EQ(log_count(kFailed, "too slow"), 1);
+    EXPECT_TRUE(shell.running());
+    EXPECT_EQ(installed_version(), "0.1.0");
+
+    fs::remove(stall_marker);
+    ASSERT_NO_FATAL_FAILURE(click_tray_item("Check for updates"));
+    ASSERT_TRUE(wait_for_log(kAvailable)) << "the tray's check did not run";
+    ASSERT_TRUE(wait_for_log(kStartLine, 2)) << "the shell did not restart into the release";
+    EXPECT_EQ(installed_version(), "0.1.1");
+    EXPECT_EQ(log_count(kFailed), 1);
+}
+
+using QuitDuringACheck = UpdateTest;
+
+// The shell's exit waits for a running check to end (its transfer is stopped), so that the
+// check's last line is written while the logger still exists and nothing runs on during exit.
+TEST_F(QuitDuringACheck, StopsTheCheckBeforeTheProcessEnds) {
+    make_new_release();
+    install_old_release({feed()});
+    server.hold("latest.json");
+    Process& shell = launch_installed();
+    ASSERT_TRUE(wait_for_log("checking for updates "));
+    ASSERT_TRUE(wait_until([&] { return requests_for("/latest.json") == 1; }, kPatience));
+
+    shell.signal(SIGTERM);
+    const auto status = shell.wait(kPatience);
+    server.release("latest.json");
+    ASSERT_TRUE(status) << "the shell did not end";
+    EXPECT_EQ(*status, 128 + SIGTERM);  // its own exit status for SIGTERM: no crash on the way
+    EXPECT_EQ(log_count(kFailed, "the transfer was stopped as the shell quits"), 1);
+    EXPECT_EQ(installed_version(), "0.1.0");
+}
+
+using RestartAfterAnUpdate = UpdateTest;
+
+// A link that started the old release was followed once; the restarted release starts on the
+// app URL instead of following it again.
+TEST_F(RestartAfterAnUpdate, PassesOnNoDeepLinkOfTheFirstStart) {
+    make_new_release();
+    install_old_release({feed()});
+    launch_installed({}, {"counselport://x/linked-room"});
+    ASSERT_TRUE(session.wait_for_request("/linked-room"));
+
+    ASSERT_TRUE(wait_for_log(kStartLine, 2)) << "the shell did not restart";
+    const auto where = session.eval("return location.pathname;");
+    ASSERT_TRUE(where) << "the restarted release shows no page of the app URL";
+    EXPECT_EQ((*where)["value"], "/");
+    int followed = 0;
+    for (const auto& request : session.requests())
+        if (request.value("path", "") == "/linked-room") ++followed;
+    EXPECT_EQ(followed, 1);
 }
 
 }  // namespace

@@ -33,6 +33,10 @@ class Launch : public ::testing::Test {
         inputs.recover_interrupted_update = [this] {
             services_at_recovery.push_back(builder.services.size());
         };
+        inputs.decide_self_update = [this] { return self_update; };
+        inputs.stop_update_checks = [this](platform::StateRegistry&) {
+            stopped_with_windows = builder.app.created_windows.size();
+        };
         return launch(builder, inputs);
     }
 
@@ -47,6 +51,9 @@ class Launch : public ::testing::Test {
     std::ostringstream standard_error;
     int update_checks = 0;
     std::string log_at_update_check;
+    bool self_update = true;
+    // Set once the launch stopped the update checks, after the event loop.
+    std::optional<std::size_t> stopped_with_windows;
     // How many services were registered at each repair of an interrupted update.
     std::vector<std::size_t> services_at_recovery;
 };
@@ -123,6 +130,25 @@ TEST_F(Launch, SetUpBuildsWindowTrayShortcutsThenLogsTheStartAndChecksForUpdates
     // The tray's "Check for updates…" goes to the same updater.
     builder.app.state().get<tray::TrayController>()->request_update_check(builder.app);
     EXPECT_EQ(update_checks, 2);
+    // Checks end before the process does.
+    EXPECT_EQ(stopped_with_windows, 1u);
+}
+
+// A copy that is not its own bundle, or one the package manager updates, neither checks nor
+// offers "Check for updates…", and says so in its start line.
+TEST_F(Launch, WithoutSelfUpdateNoCheckRunsAndTheTrayOffersNone) {
+    self_update = false;
+    ASSERT_EQ(launch_with({{"CPT_DESKTOP_APP_URL", "http://localhost:3000/"}}), 0);
+
+    EXPECT_EQ(update_checks, 0);
+    EXPECT_NE(log_text().find("Counselport desktop started; app_url=http://localhost:3000 "
+                              "diagnostics=false updater=false\n"),
+              std::string::npos)
+        << log_text();
+    ASSERT_TRUE(builder.app.tray_.icon);
+    for (const auto& item : builder.app.tray_.icon->menu) EXPECT_NE(item.id, "check_updates");
+    builder.app.state().get<tray::TrayController>()->request_update_check(builder.app);
+    EXPECT_EQ(update_checks, 0);
 }
 
 TEST_F(Launch, DiagnosticsWriteTheBannerOpenTheInspectorAndLowerTheFilter) {

@@ -87,6 +87,10 @@ void trust_test_ca() {
     setenv("no_proxy", "127.0.0.1,localhost", 1);
 }
 
+ServerCertificate trusted_server_certificate() {
+    return {certificates().leaf_cert, certificates().leaf_key};
+}
+
 HttpsServer::HttpsServer(bool trusted) {
     const Certificates& certs = certificates();
     dir_ = make_temporary_directory("cpt-https-server-");

@@ -17,6 +17,13 @@ namespace cpt::testing {
 // its bundle (dropping CURL_CA_BUNDLE, which would win) and keeps local addresses off any proxy.
 void trust_test_ca();
 
+// The certificate and key of a server for 127.0.0.1 that the test CA signed.
+struct ServerCertificate {
+    std::filesystem::path cert;
+    std::filesystem::path key;
+};
+ServerCertificate trusted_server_certificate();
+
 struct RecordedRequest {
     std::string path;                            // with its query
     std::map<std::string, std::string> headers;  // names in lower case

@@ -1,10 +1,12 @@
-"""A plain HTTP server for tests of the update package download.
+"""An HTTPS server for tests of the update package download.
 
 Serves the files of one folder, shaped by the first path segment:
   /files/NAME        the file with its Content-Length
   /no-length/NAME    the file without Content-Length, ended by closing the connection
   /odd-length/NAME   the file with a Content-Length that is not a plain number ("<size>x")
   /stall/NAME        half of the file, then nothing for a minute
+  /endless/NAME      the file, then zero bytes without end, without Content-Length
+  /to-http/NAME      a redirect to the same file at http:// on the same port
   /status/CODE       an empty answer with that status
   /headers           the request's headers as a JSON object
 The chosen port is written to the port file once the server listens.
@@ -14,6 +16,7 @@ import argparse
 import http.server
 import json
 import os
+import ssl
 import time
 
 
@@ -21,6 +24,8 @@ def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("--root", required=True)
     parser.add_argument("--port-file", required=True)
+    parser.add_argument("--cert", required=True)
+    parser.add_argument("--key", required=True)
     args = parser.parse_args()
 
     class Handler(http.server.BaseHTTPRequestHandler):
@@ -31,6 +36,13 @@ def main():
             name = rest[0] if rest else ""
             if kind == "status":
                 self.send_response(int(name))
+                self.send_header("Content-Length", "0")
+                self.end_headers()
+                return
+            if kind == "to-http":
+                self.send_response(302)
+                self.send_header("Location", "http://127.0.0.1:%d/files/%s"
+                                 % (self.server.server_address[1], name))
                 self.send_header("Content-Length", "0")
                 self.end_headers()
                 return
@@ -46,7 +58,7 @@ def main():
             with open(path, "rb") as served:
                 body = served.read()
             self.answer(body, {"files": "exact", "no-length": "none", "odd-length": "odd",
-                               "stall": "stall"}.get(kind, "exact"))
+                               "stall": "stall", "endless": "endless"}.get(kind, "exact"))
 
         def answer(self, body, length_form):
             self.send_response(200)
@@ -59,6 +71,13 @@ def main():
                 self.send_header("Connection", "close")
                 self.close_connection = True
             self.end_headers()
+            if length_form == "endless":
+                self.wfile.write(body)
+                try:
+                    while True:
+                        self.wfile.write(bytes(64 * 1024))
+                except OSError:
+                    return
             if length_form == "stall":
                 self.wfile.write(body[: len(body) // 2])
                 self.wfile.flush()
@@ -71,6 +90,9 @@ def main():
 
     server = http.server.ThreadingHTTPServer(("127.0.0.1", 0), Handler)
     server.daemon_threads = True
+    context = ssl.SSLContext(ssl.PROTOCOL_TLS_SERVER)
+    context.load_cert_chain(args.cert, args.key)
+    server.socket = context.wrap_socket(server.socket, server_side=True)
     temporary = args.port_file + ".tmp"
     with open(temporary, "w", encoding="utf-8") as port_file:
         port_file.write(str(server.server_address[1]))

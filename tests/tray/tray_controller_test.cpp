@@ -61,6 +61,17 @@ INSTANTIATE_TEST_SUITE_P(
                    true,
                    {"show", "unmute_call", "end_call", "open_logs", "devtools", "quit"}}));
 
+// A run that does not update itself never offers the check, whatever the call does.
+TEST(TrayMenu, WithoutSelfUpdateThereIsNoUpdateCheckItem) {
+    testing::FakeApp app;
+    ASSERT_TRUE(setup_tray(app, false, false).ok());
+    EXPECT_EQ(ids_of(app.tray_.icon->menu), (Texts{"show", "open_logs", "quit"}));
+    auto controller = app.state().get<TrayController>();
+    ASSERT_TRUE(controller->apply_call_state({true, false}).ok());
+    EXPECT_EQ(ids_of(app.tray_.icon->menu),
+              (Texts{"show", "mute_call", "end_call", "open_logs", "quit"}));
+}
+
 TEST(TrayMenu, TextsAreTheShellsOwn) {
     EXPECT_EQ(texts_of(tray_menu(false, true, false)),
               (Texts{"Show Counselport", "Mute microphone", "End call", "Check for updates\u2026",

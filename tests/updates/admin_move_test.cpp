@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "package_fixtures.h"
 #include "updates/install_process.h"
 
@@ -49,21 +51,24 @@ std::string shell_command_of(const std::string& program) {
     return applescript_literal_value(literal);
 }
 
-// A bundle, an unpacked release and a backup place, named after one nasty name each.
+// A bundle and a verified package of the new release, named after one nasty name each.
 struct MoveScene {
     explicit MoveScene(const std::string& name) : name(name) {
         fs::create_directories(folder / ("app " + name) / "x");
         testing::write_file(folder / ("app " + name) / "x" / "version", "old");
-        testing::write_file(folder / ("new " + name) / "version", "new");
-        fs::create_directories(folder / ("backup " + name));
-        request = {folder / ("app " + name) / "x", folder / ("new " + name),
-                   folder / ("backup " + name) / "current_app"};
+        const std::string package = testing::make_package(
+            {testing::folder_entry("top/"), testing::file_entry("top/version", "new", 0664)});
+        testing::write_file(folder / ("package " + name), package);
+        request = {folder / ("app " + name) / "x", folder / ("package " + name),
+                   sha256_hex(testing::bytes_of(package))};
     }
-    // After a completed move: the bundle and the emptied backup place, nothing else.
+    // After a completed move: the bundle beside nothing the move made, and the package left to
+    // its owner.
     bool nothing_else_created() const {
         return !fs::exists("pwned") &&
                testing::folder_names(folder.path()) ==
-                   std::vector<std::string>{"app " + name, "backup " + name};
+                   std::vector<std::string>{"app " + name, "package " + name} &&
+               testing::folder_names(folder / ("app " + name)) == std::vector<std::string>{"x"};
     }
     std::string name;
     testing::TempFolder folder;
@@ -80,7 +85,6 @@ TEST(AdminMoveApplescript, PassesEveryPathAsOneLiteralArgument) {
         ASSERT_EQ(run_program_and_wait({"/bin/sh", "-c", command}), 0) << name;
 
         EXPECT_EQ(testing::read_file(scene.request.bundle / "version"), "new") << name;
-        EXPECT_FALSE(fs::exists(scene.request.backup)) << name;
         EXPECT_TRUE(scene.nothing_else_created()) << name;
     }
 }
@@ -95,21 +99,39 @@ TEST(AdminMovePkexec, RunsTheScriptWithThePathsAsArguments) {
         ASSERT_EQ(run_program_and_wait(command), 0) << name;
 
         EXPECT_EQ(testing::read_file(scene.request.bundle / "version"), "new") << name;
-        EXPECT_FALSE(fs::exists(scene.request.extracted)) << name;
+        // Nobody but the owner may change the new bundle.
+        EXPECT_EQ(fs::status(scene.request.bundle / "version").permissions() &
+                      (fs::perms::group_write | fs::perms::others_write),
+                  fs::perms::none)
+            << name;
         EXPECT_TRUE(scene.nothing_else_created()) << name;
     }
 }
 
-TEST(AdminMoveScript, PutsTheBundleBackWhenTheNewOneCannotBeMoved) {
-    MoveScene scene("plain");
-    fs::remove_all(scene.request.extracted);
-
-    EXPECT_NE(
-        run_program_and_wait({"/bin/sh", "-c", kAdminMoveShellScript, "sh", scene.request.bundle,
-                              scene.request.extracted, scene.request.backup}),
-        0);
-    EXPECT_EQ(testing::read_file(scene.request.bundle / "version"), "old");
-    EXPECT_FALSE(fs::exists(scene.request.backup));
+// A package changed after its check, or one that cannot be unpacked, changes nothing.
+TEST(AdminMoveScript, LeavesTheBundleAsItWasWhenThePackageIsNotTheVerifiedOne) {
+    const std::pair<const char*, std::function<void(MoveScene&)>> cases[] = {
+        {"changed package",
+         [](MoveScene& scene) { testing::write_file(scene.request.package, "changed"); }},
+        {"missing package", [](MoveScene& scene) { fs::remove(scene.request.package); }},
+        {"damaged package",
+         [](MoveScene& scene) {
+             testing::write_file(scene.request.package, "not gzip");
+             scene.request.package_sha256 = sha256_hex(testing::bytes_of(std::string("not gzip")));
+         }},
+    };
+    for (const auto& [label, spoil] : cases) {
+        MoveScene scene("plain");
+        spoil(scene);
+        EXPECT_NE(run_program_and_wait({"/bin/sh", "-c", kAdminMoveShellScript, "sh",
+                                        scene.request.bundle, scene.request.package,
+                                        scene.request.package_sha256}),
+                  0)
+            << label;
+        EXPECT_EQ(testing::read_file(scene.request.bundle / "version"), "old") << label;
+        EXPECT_EQ(testing::folder_names(scene.folder / "app plain"), std::vector<std::string>{"x"})
+            << label;
+    }
 }
 
 }  // namespace

@@ -34,11 +34,16 @@ struct ProgressRecord {
 class DownloadTest : public ::testing::Test {
   protected:
     static void SetUpTestSuite() {
+        testing::trust_test_ca();
         folder_ = new testing::TempFolder();
         key_ = testing::make_signing_key(folder_->path(), "release");
         for (int i = 0; content_.size() < 300000; ++i) content_ += std::to_string(i * 7919) + ",";
-        package_ = testing::make_package({testing::folder_entry("Counselport.app/"),
-                                          testing::file_entry("Counselport.app/data", content_)});
+        package_ = testing::make_package(
+            {testing::folder_entry("Counselport.app/"),
+             testing::file_entry("Counselport.app/bundle-identity.json",
+                                 R"({"identifier": "com.counselport.desktop", )"
+                                 R"("version": "0.2.0", "platform": "linux-x86_64"})"),
+             testing::file_entry("Counselport.app/data", content_)});
         testing::write_file(*folder_ / "package.tar.gz", package_);
         signature_ = testing::sign_file(key_, *folder_ / "package.tar.gz");
         server_ = new testing::PackageServer(folder_->path());
@@ -114,17 +119,54 @@ TEST_F(DownloadTest, HandsOverNothingThatFailsItsSignature) {
 TEST_F(DownloadTest, EndsADownloadThatStalls) {
     ProgressRecord progress;
     DownloadSettings settings;
-    settings.stall_limit = std::chrono::seconds(1);
+    settings.limits.stall_limit = std::chrono::seconds(1);
     const auto package = download("/stall/package.tar.gz", progress, settings);
     ASSERT_FALSE(package.ok());
     EXPECT_NE(package.error().find("too slow"), std::string::npos) << package.error();
     EXPECT_EQ(progress.finished, 0);
 }
 
+// Whatever a server sends, no more than the cap (or than it announced) is held in memory.
+TEST_F(DownloadTest, RefusesAPackageBeyondItsCap) {
+    const std::string too_large = "The update package was refused: it is larger than " +
+                                  std::to_string(package_.size() - 1) + " bytes";
+    const std::pair<const char*, std::string> cases[] = {
+        {"/files/package.tar.gz", too_large},      // announced beyond the cap: nothing is read
+        {"/no-length/package.tar.gz", too_large},  // found beyond the cap while reading
+        {"/endless/package.tar.gz", too_large},
+    };
+    for (const auto& [path, message] : cases) {
+        ProgressRecord progress;
+        DownloadSettings settings;
+        settings.size_limit = package_.size() - 1;
+        const auto package = download(path, progress, settings);
+        ASSERT_FALSE(package.ok()) << path;
+        EXPECT_EQ(package.error(), message) << path;
+        EXPECT_LT(progress.received, package_.size()) << path;
+        EXPECT_EQ(progress.finished, 0) << path;
+    }
+    // The default cap is generous, but an endless body still ends at it.
+    ProgressRecord progress;
+    DownloadSettings settings;
+    settings.size_limit = 8 * 1024 * 1024;
+    const auto endless = download("/endless/package.tar.gz", progress, settings);
+    ASSERT_FALSE(endless.ok());
+    EXPECT_LE(progress.received, settings.size_limit);
+}
+
+TEST_F(DownloadTest, SpeaksOnlyHttpsRedirectsIncluded) {
+    const std::string plain = "http://" + server_->url("/files/package.tar.gz").substr(8);
+    for (const std::string& url : {plain, server_->url("/to-http/package.tar.gz")}) {
+        const auto package = download_package({url, signature_, {}}, key_.public_base64, {});
+        ASSERT_FALSE(package.ok()) << url;
+        EXPECT_EQ(package.error(), kHttpsOnlyMessage) << url;
+    }
+}
+
 TEST_F(DownloadTest, ReportsTheHttpClientsMessageWhenNoServerAnswers) {
     ProgressRecord progress;
     const auto package = download_package(
-        {"http://127.0.0.1:" + std::to_string(testing::HttpsServer::unused_port()) + "/p",
+        {"https://127.0.0.1:" + std::to_string(testing::HttpsServer::unused_port()) + "/p",
          signature_,
          {}},
         key_.public_base64, progress.callbacks());
@@ -149,7 +191,7 @@ TEST_F(DownloadTest, SendsTheHeadersAndAcceptsBinaryUnlessToldOtherwise) {
 TEST(DownloadHeaders, RefusesHeadersThatCouldSplitTheRequest) {
     for (const auto& header : {std::pair<std::string, std::string>{"X-A", "a\r\nX-B: b"},
                                std::pair<std::string, std::string>{"X A", "a"}}) {
-        const auto body = fetch_package("http://127.0.0.1:9/", {header}, {}, {});
+        const auto body = fetch_package("https://127.0.0.1:9/", {header}, {}, {});
         ASSERT_FALSE(body.ok());
         EXPECT_NE(body.error().find(header.first), std::string::npos) << body.error();
     }
@@ -194,11 +236,32 @@ TEST_F(DownloadTest, DownloadAndInstallReplacesTheBundle) {
 
     const auto outcome = download_and_install(
         {server_->url("/files/package.tar.gz"), signature_, {}}, key_.public_base64,
-        apps / "Counselport.app", progress.callbacks(), {}, install);
+        {"com.counselport.desktop", "0.2.0", "linux-x86_64", "0.1.0"}, apps / "Counselport.app",
+        progress.callbacks(), {}, install);
 
     ASSERT_TRUE(outcome.ok()) << outcome.error();
     EXPECT_EQ(testing::read_file(apps / "Counselport.app/data"), content_);
     EXPECT_EQ(progress.finished, 1);
+}
+
+TEST_F(DownloadTest, DownloadAndInstallRefusesAPackageThatIsNotTheAnnouncedRelease) {
+    testing::TempFolder apps;
+    testing::write_file(apps / "Counselport.app/data", "old");
+    const auto before = testing::folder_tree(apps.path());
+    InstallSettings install;
+    install.log = [](auto, auto, auto) {};
+
+    // The feed announced 9.9.9; the validly signed package is 0.2.0.
+    const auto outcome = download_and_install(
+        {server_->url("/files/package.tar.gz"), signature_, {}}, key_.public_base64,
+        {"com.counselport.desktop", "9.9.9", "linux-x86_64", "0.1.0"}, apps / "Counselport.app", {},
+        {}, install);
+
+    ASSERT_FALSE(outcome.ok());
+    EXPECT_EQ(outcome.error(),
+              "The update package was refused: it holds version 0.2.0, but the feed announced "
+              "9.9.9");
+    EXPECT_EQ(testing::folder_tree(apps.path()), before);
 }
 
 }  // namespace

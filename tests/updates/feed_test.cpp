@@ -167,6 +167,32 @@ TEST_F(FeedLoop, FollowsRedirects) {
     EXPECT_TRUE(update->has_value());
 }
 
+TEST_F(FeedLoop, ARedirectToPlainHttpIsNotFollowed) {
+    const std::string plain = "http://" + server_.url("/latest.json").substr(8);
+    server_.set_route("/moved", {302, "", {{"Location", plain}}});
+    server_.set_route("/latest.json", serving(manifest("0.2.0")));
+    auto update = check({"/moved"});
+    ASSERT_FALSE(update.ok());
+    EXPECT_TRUE(update.error().ends_with(kHttpsOnlyMessage)) << update.error();
+    EXPECT_EQ(requested_paths(), std::vector<std::string>{"/moved"});
+}
+
+// A feed body of any size or shape ends the check with a message and nothing worse: the body is
+// capped while it arrives, and its nesting while it is read, before anything renders it.
+TEST_F(FeedLoop, HostileBodiesEndTheCheckWithAMessage) {
+    const std::pair<std::string, std::string> cases[] = {
+        {std::string(100000, '[') + std::string(100000, ']'), "nested deeper than 32 levels"},
+        {"{\"version\": \"0.2.0\", \"notes\": \"" + std::string(2 * 1024 * 1024, 'x') + "\"}",
+         "is larger than 1048576 bytes"},
+    };
+    for (const auto& [body, message] : cases) {
+        server_.set_route("/hostile", answering(200, body));
+        auto update = check({"/hostile"});
+        ASSERT_FALSE(update.ok()) << message;
+        EXPECT_NE(update.error().find(message), std::string::npos) << update.error();
+    }
+}
+
 TEST_F(FeedLoop, EndpointsAnsweringOnlyWithStatusesFailWithTheNoValidReleaseMessage) {
     server_.set_route("/a", answering(500));
     server_.set_route("/b", answering(404));

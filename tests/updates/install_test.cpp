@@ -136,10 +136,14 @@ TEST_F(InstallTest, HowARefusedSwapEnds) {
         bool admin_asked;
     };
     const Case cases[] = {
-        // The file system cannot swap: the bundles move by plain renames.
-        {std::errc::invalid_argument, "ok", &kNewBundle, false},
-        {std::errc::function_not_supported, "ok", &kNewBundle, false},
-        {std::errc::operation_not_supported, "ok", &kNewBundle, false},
+        // The file system cannot swap: two plain renames would leave the bundle's place empty
+        // between them, so nothing is installed.
+        {std::errc::invalid_argument, "The update was not installed: the file system of",
+         &kOldBundle, false},
+        {std::errc::function_not_supported, "The update was not installed: the file system of",
+         &kOldBundle, false},
+        {std::errc::operation_not_supported, "The update was not installed: the file system of",
+         &kOldBundle, false},
         // Only an administrator may: the prompt, here cancelled.
         {std::errc::permission_denied, "Failed to move the new app into place", &kOldBundle, true},
         {std::errc::operation_not_permitted, "Failed to move the new app into place", &kOldBundle,
@@ -172,22 +176,6 @@ TEST_F(InstallTest, HowARefusedSwapEnds) {
     }
 }
 
-TEST_F(InstallTest, PutsTheRunningBundleBackWhenTheNewOneCannotBePlaced) {
-    settings_.exchange = exchange_unsupported;
-    // Something appears at the bundle's place after it was cleared: the rename cannot replace it.
-    on_install_step = [this](std::string_view step) {
-        if (step == kStepLeftoversRemoved) testing::write_file(bundle_ / "intruder", "x");
-    };
-
-    const auto outcome = install();
-
-    ASSERT_FALSE(outcome.ok());
-    EXPECT_NE(outcome.error().find("Could not move the new app to"), std::string::npos)
-        << outcome.error();
-    EXPECT_EQ(testing::folder_tree(bundle_), kOldBundle);
-    EXPECT_EQ(folder_contents(), std::vector<std::string>{"Counselport.app"});
-}
-
 // The install runs in a child process that the test ends at a step, as a crash or a kill would.
 class InterruptedInstallTest : public InstallTest {
   protected:
@@ -218,8 +206,6 @@ TEST_F(InterruptedInstallTest, TheNextStartFindsACompleteApplication) {
         {kStepWorkFoldersCreated, true, &kOldBundle},  {kStepExtracted, true, &kOldBundle},
         {kStepBundlesExchanged, true, &kNewBundle},    {kStepOldBundleRemoved, true, &kNewBundle},
         {kStepWorkFoldersCreated, false, &kOldBundle}, {kStepExtracted, false, &kOldBundle},
-        {kStepMovedToBackup, false, &kOldBundle},      {kStepLeftoversRemoved, false, &kOldBundle},
-        {kStepNewBundleInPlace, false, &kNewBundle},
     };
     for (const auto& [step, can_swap, expected] : cases) {
         fs::remove_all(bundle_);
@@ -242,7 +228,7 @@ TEST_F(InterruptedInstallTest, TheNextStartFindsACompleteApplication) {
 TEST_F(InterruptedInstallTest, RecoveryLeavesARunningInstallAlone) {
     const InterruptionCase cases[] = {
         {kStepBundlesExchanged, true, &kNewBundle},
-        {kStepMovedToBackup, false, &kOldBundle},
+        {kStepExtracted, false, &kOldBundle},
     };
     for (const auto& [pause_step, can_swap, expected] : cases) {
         fs::remove_all(bundle_);
@@ -337,8 +323,11 @@ TEST_F(InstallTest, AFolderTheUserMayNotWriteAsksForTheAdministrator) {
         settings.log = log.sink();
         // The user cancels the prompt.
         settings.admin_move = [&seen](const AdminMoveRequest& request) -> Result<void> {
-            seen = testing::read_file(request.extracted / "Contents/MacOS/counselport") + " for " +
-                   request.bundle.string();
+            seen = (testing::read_file(request.package) == new_package() &&
+                            request.package_sha256 == sha256_hex(testing::bytes_of(new_package()))
+                        ? std::string("the verified package")
+                        : std::string("another package")) +
+                   " for " + request.bundle.string();
             return fail("cancelled");
         };
         const auto outcome = install_package(testing::bytes_of(new_package()), bundle, settings);
@@ -349,7 +338,7 @@ TEST_F(InstallTest, AFolderTheUserMayNotWriteAsksForTheAdministrator) {
                (logged ? "logged" : "not logged");
     });
 
-    EXPECT_EQ(report, "Failed to move the new app into place|new executable for " +
+    EXPECT_EQ(report, "Failed to move the new app into place|the verified package for " +
                           bundle_.string() + "|logged");
     EXPECT_EQ(testing::folder_tree(bundle_), kOldBundle);
     EXPECT_EQ(folder_contents(), std::vector<std::string>{"Counselport.app"});

@@ -1,6 +1,7 @@
 #pragma once
 
-// Starts tests/support/package_server.py on a free local port for the life of the object.
+// Starts tests/support/package_server.py on a free local port for the life of the object, over
+// TLS with a certificate of the test CA (trust_test_ca makes the updater trust it).
 
 #include <signal.h>
 #include <spawn.h>
@@ -11,6 +12,7 @@
 #include <thread>
 
 #include "package_fixtures.h"
+#include "support/https_server.h"
 
 extern char** environ;
 
@@ -23,8 +25,12 @@ class PackageServer {
         const std::string script = CPT_SOURCE_DIR "/tests/support/package_server.py";
         const std::string root_text = root.string();
         const std::string port_text = port_file_.string();
+        const auto certificate = trusted_server_certificate();
+        const std::string cert = certificate.cert.string();
+        const std::string key = certificate.key.string();
         const char* argv[] = {"python3",     script.c_str(),    "--root", root_text.c_str(),
-                              "--port-file", port_text.c_str(), nullptr};
+                              "--port-file", port_text.c_str(), "--cert", cert.c_str(),
+                              "--key",       key.c_str(),       nullptr};
         if (posix_spawnp(&pid_, "python3", nullptr, nullptr, const_cast<char**>(argv), environ) !=
             0) {
             ADD_FAILURE() << "could not start the package server";
@@ -45,7 +51,7 @@ class PackageServer {
     PackageServer& operator=(const PackageServer&) = delete;
 
     std::string url(std::string_view path) const {
-        return "http://127.0.0.1:" + std::to_string(port_) + std::string(path);
+        return "https://127.0.0.1:" + std::to_string(port_) + std::string(path);
     }
 
   private:

@@ -8,6 +8,7 @@
 #include "updates/install.h"
 #include "updates/install_process.h"
 #include "updates/minisign_check.h"
+#include "updates/package_identity.h"
 
 namespace cpt::updates {
 namespace {
@@ -47,8 +48,16 @@ TEST(ReleaseTool, WritesAPackageTheUpdaterVerifiesAndInstalls) {
     const auto installed =
         install_package(testing::bytes_of(package), folder / "installed/Counselport.app", settings);
     ASSERT_TRUE(installed.ok()) << installed.error();
-    EXPECT_EQ(testing::folder_tree(folder / "installed/Counselport.app"),
-              testing::folder_tree(folder / "build/Counselport.app"));
+    // The bundle as built, plus the identity of the release; the built bundle is left as it was.
+    auto expected = testing::folder_tree(folder / "build/Counselport.app");
+    EXPECT_FALSE(expected.contains("bundle-identity.json"));
+    expected["bundle-identity.json"] =
+        "{\"identifier\": \"com.counselport.desktop\", \"version\": \"1.4.0\", "
+        "\"platform\": \"linux-x86_64\"}\n";
+    EXPECT_EQ(testing::folder_tree(folder / "installed/Counselport.app"), expected);
+    const auto identity = read_package_identity(testing::bytes_of(package));
+    ASSERT_TRUE(identity.ok()) << identity.error();
+    EXPECT_EQ(*identity, (BundleIdentity{"com.counselport.desktop", "1.4.0", "linux-x86_64"}));
 }
 
 TEST(ReleaseTool, RefusesAVersionWithALeadingV) {

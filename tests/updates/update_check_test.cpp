@@ -1,6 +1,10 @@
 #include "updates/update_check.h"
 
+#include <arpa/inet.h>
 #include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 #include <atomic>
 #include <future>
@@ -145,6 +149,32 @@ TEST_F(UpdateCheck, ARequestWhileACheckRunsIsIgnored) {
     EXPECT_TRUE(check_for_app_updates(checker));
     log_.wait_for(Level::Warn, logging::kShellTarget, 2);
     EXPECT_EQ(shell_lines(Level::Warn).size(), 2u);
+}
+
+// The shell stops its checks before it exits: a check waiting on a feed that never answers ends
+// at once, logs while the logger still exists, and no later request starts another.
+TEST_F(UpdateCheck, StoppingEndsARunningCheckAndRefusesLaterOnes) {
+    const int silent = socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t length = sizeof address;
+    ASSERT_EQ(bind(silent, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+    ASSERT_EQ(listen(silent, 4), 0);  // connections complete, but nothing ever answers
+    getsockname(silent, reinterpret_cast<sockaddr*>(&address), &length);
+    auto waiting = settings();
+    waiting.config.endpoints = {"https://127.0.0.1:" + std::to_string(ntohs(address.sin_port)) +
+                                "/latest.json"};
+    const UpdateChecker checker(std::move(waiting));
+
+    EXPECT_TRUE(check_for_app_updates(checker));
+    log_.wait_for(Level::Debug, kUpdaterLogTarget);  // "checking for updates …"
+    checker.stop_and_wait();
+    const auto warnings = shell_lines(Level::Warn);
+    ASSERT_EQ(warnings.size(), 1u);
+    EXPECT_TRUE(warnings[0].ends_with(kTransferStoppedMessage)) << warnings[0];
+    EXPECT_FALSE(check_for_app_updates(checker));
+    close(silent);
 }
 
 TEST_F(UpdateCheck, AnInstalledReleaseWaitingForItsRestartIgnoresFurtherRequests) {

@@ -2,7 +2,7 @@
 # Packs an application bundle as a signed release of the self-updater.
 #
 # Usage:
-#   tools/release/release.sh [--platform KEY] [--notes TEXT] \
+#   tools/release/release.sh [--platform KEY] [--identifier ID] [--notes TEXT] \
 #       BUNDLE_DIR VERSION SECRET_KEY_FILE OUT_DIR BASE_URL
 #
 #   BUNDLE_DIR       the application bundle, e.g. build/Counselport.app
@@ -14,11 +14,18 @@
 #                    BASE_URL/<package file name>
 #   --platform KEY   the manifest's platform key (default darwin-aarch64; linux-x86_64 for a
 #                    Linux build)
+#   --identifier ID  the product identifier (default: the "identifier" of config/bundle.json)
 #   --notes TEXT     release notes for the manifest
 #
 # Writes to OUT_DIR:
 #   <name>-<version>.tar.gz      gzip tar with the bundle as its single top-level folder
-#                                (<name> is the bundle folder's name without ".app")
+#                                (<name> is the bundle folder's name without ".app"), plus
+#                                bundle-identity.json at the bundle's top (on Linux beside the
+#                                executable, replacing any such file of BUNDLE_DIR):
+#                                {"identifier": ID, "version": VERSION, "platform": KEY}. The
+#                                updater installs a package only when that file names the release
+#                                its feed announced, for its own product and platform. BUNDLE_DIR
+#                                itself is left as it is.
 #   <name>-<version>.tar.gz.sig  the signature as the manifest carries it: base64, on one line,
 #                                of the minisign signature file
 #   latest.json                  the release manifest, with one platform entry
@@ -27,10 +34,12 @@
 set -eu
 
 platform=darwin-aarch64
+identifier=
 notes=
 while [ $# -gt 0 ]; do
     case $1 in
         --platform) platform=${2:?--platform needs a key}; shift 2 ;;
+        --identifier) identifier=${2:?--identifier needs an identifier}; shift 2 ;;
         --notes) notes=${2?--notes needs a text}; shift 2 ;;
         --) shift; break ;;
         -*) echo "release.sh: unknown option $1" >&2; exit 2 ;;
@@ -38,7 +47,7 @@ while [ $# -gt 0 ]; do
     esac
 done
 if [ $# -ne 5 ]; then
-    sed -n '2,30p' "$0" | sed 's/^# \{0,1\}//' >&2
+    sed -n '2,37p' "$0" | sed 's/^# \{0,1\}//' >&2
     exit 2
 fi
 bundle_dir=$1 version=$2 secret_key=$3 out_dir=$4 base_url=$5
@@ -55,12 +64,32 @@ fi
 [ -f "$secret_key" ] || { echo "release.sh: no secret key at $secret_key" >&2; exit 2; }
 command -v minisign >/dev/null || { echo "release.sh: minisign is not installed" >&2; exit 2; }
 
-bundle_parent=$(cd "$(dirname "$bundle_dir")" && pwd)
+if [ -z "$identifier" ]; then
+    config=$(dirname "$0")/../../config/bundle.json
+    identifier=$(sed -n 's/^  "identifier": "\([^"]*\)".*/\1/p' "$config" 2>/dev/null | head -n 1)
+    [ -n "$identifier" ] || { echo "release.sh: no identifier in $config; give --identifier" >&2; exit 2; }
+fi
+for value in "$identifier" "$platform"; do
+    if ! printf '%s\n' "$value" | grep -Eq '^[0-9A-Za-z._-]+$'; then
+        echo "release.sh: not a plain identifier or platform key: $value" >&2
+        exit 2
+    fi
+done
+
 bundle_name=$(basename "$bundle_dir")
 package_name=${bundle_name%.app}-$version.tar.gz
 mkdir -p "$out_dir"
 out_dir=$(cd "$out_dir" && pwd)
 package=$out_dir/$package_name
+
+# The package is made from a copy, so that the identity file goes in without touching the
+# bundle folder given.
+staging=$(mktemp -d "${TMPDIR:-/tmp}/release-staging.XXXXXX")
+trap 'rm -rf "$staging"' EXIT
+cp -pR "$bundle_dir" "$staging/$bundle_name"
+printf '{"identifier": "%s", "version": "%s", "platform": "%s"}\n' \
+    "$identifier" "$version" "$platform" >"$staging/$bundle_name/bundle-identity.json"
+bundle_parent=$staging
 
 # Owner and group names of the build machine mean nothing on the user's; macOS's tar would
 # also add files of extended attributes unless told not to.

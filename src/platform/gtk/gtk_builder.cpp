@@ -8,6 +8,7 @@
 
 #include "platform/gtk/gtk_app.h"
 #include "platform/gtk/single_instance.h"
+#include "platform/gtk/start_deep_links.h"
 #include "startup/process_arguments.h"
 
 namespace cpt::platform::gtk {
@@ -37,6 +38,7 @@ class GtkBuilder : public Builder {
         if (std::ranges::find(services_, Service::DeepLink) != services_.end())
             app_.start_deep_links().set_start_links(
                 deep_link_arguments(arguments_, description.deep_link_schemes));
+        deep_link_schemes_ = description.deep_link_schemes;
         Result<int> status = app_.run(std::move(description), std::move(on_run_event));
         if (status && app_.restart_executable()) return restart(*app_.restart_executable());
         return status;
@@ -46,9 +48,10 @@ class GtkBuilder : public Builder {
     Result<int> restart(const std::string& executable) {
         instance_.release();
         g_setenv(SingleInstance::kRestartMarker, "1", TRUE);
+        std::vector<std::string> arguments = restart_arguments(arguments_, deep_link_schemes_);
         std::vector<char*> argv;
         argv.push_back(const_cast<char*>(executable.c_str()));
-        for (std::size_t i = 1; i < arguments_.size(); ++i) argv.push_back(arguments_[i].data());
+        for (std::size_t i = 1; i < arguments.size(); ++i) argv.push_back(arguments[i].data());
         argv.push_back(nullptr);
         execv(executable.c_str(), argv.data());
         return fail("cannot restart " + executable + ": " + std::strerror(errno));
@@ -57,8 +60,9 @@ class GtkBuilder : public Builder {
     GtkApp app_;
     SingleInstance instance_;
     std::vector<Service> services_;
-    // The arguments this process was started with, as a restart must repeat them.
+    // The arguments this process was started with, as a restart repeats them (without links).
     std::vector<std::string> arguments_ = startup::process_arguments();
+    std::vector<std::string> deep_link_schemes_;
 };
 
 }  // namespace

@@ -1,20 +1,42 @@
 #include "platform/gtk/start_deep_links.h"
 
+#include <algorithm>
+#include <cctype>
+
 namespace cpt::platform::gtk {
+
+namespace {
+
+// Schemes are case-insensitive: "COUNSELPORT:" is as much a link as "counselport:".
+bool is_deep_link(const std::string& argument, const std::vector<std::string>& schemes) {
+    return std::any_of(schemes.begin(), schemes.end(), [&](const std::string& scheme) {
+        return argument.size() > scheme.size() && argument[scheme.size()] == ':' &&
+               std::equal(scheme.begin(), scheme.end(), argument.begin(), [](char a, char b) {
+                   return std::tolower(static_cast<unsigned char>(a)) ==
+                          std::tolower(static_cast<unsigned char>(b));
+               });
+    });
+}
+
+}  // namespace
 
 std::vector<std::string> deep_link_arguments(const std::vector<std::string>& arguments,
                                              const std::vector<std::string>& schemes) {
     std::vector<std::string> links;
     // The first argument names the executable, never a link.
     for (std::size_t i = 1; i < arguments.size(); ++i) {
-        for (const std::string& scheme : schemes) {
-            if (arguments[i].starts_with(scheme + ":")) {
-                links.push_back(arguments[i]);
-                break;
-            }
-        }
+        if (is_deep_link(arguments[i], schemes)) links.push_back(arguments[i]);
     }
     return links;
+}
+
+std::vector<std::string> restart_arguments(const std::vector<std::string>& arguments,
+                                           const std::vector<std::string>& schemes) {
+    std::vector<std::string> kept;
+    for (std::size_t i = 0; i < arguments.size(); ++i) {
+        if (i == 0 || !is_deep_link(arguments[i], schemes)) kept.push_back(arguments[i]);
+    }
+    return kept;
 }
 
 void StartDeepLinks::set_start_links(std::vector<std::string> links) {

@@ -12,6 +12,11 @@ namespace cpt::platform::gtk {
 std::vector<std::string> deep_link_arguments(const std::vector<std::string>& arguments,
                                              const std::vector<std::string>& schemes);
 
+// The arguments a restart after an update passes on: the original ones without any deep link,
+// which the first run has already followed (a link to the inspector would toggle it again).
+std::vector<std::string> restart_arguments(const std::vector<std::string>& arguments,
+                                           const std::vector<std::string>& schemes);
+
 // Deep links of this platform: the desktop starts the executable with the link as an argument,
 // so the only delivery the service itself sees is the one that started the process; later
 // links come through a second launch.

@@ -166,6 +166,10 @@ void install_test_bundle(const fs::path& bundle, const std::string& version,
     fs::permissions(executable, fs::perms(0755));
     write_file(bundle / "test-overrides.json",
                nlohmann::json{{"version", version}, {"updater", updater}}.dump(2) + "\n");
+    // In the release tool's own form, so that a bundle and the release made of it compare equal.
+    write_file(bundle / "bundle-identity.json",
+               "{\"identifier\": \"com.counselport.desktop\", \"version\": \"" + version +
+                   "\", \"platform\": \"" + this_platform_key() + "\"}\n");
 }
 
 nlohmann::json Release::manifest_json() const {
@@ -177,13 +181,14 @@ void Release::write_manifest(const nlohmann::json& content) const {
 }
 
 Release make_release(const fs::path& bundle, const std::string& version, const SigningKey& key,
-                     const fs::path& out_folder, const std::string& base_url) {
+                     const fs::path& out_folder, const std::string& base_url,
+                     const std::string& platform, const std::string& identifier) {
     fs::create_directories(out_folder);
     const fs::path log = out_folder.parent_path() / "release-tool.log";
     run(std::string(CPT_E2E_SUPPORT_DIR "/../../../tools/release/release.sh") + " --platform " +
-            this_platform_key() + " " + quoted(bundle.string()) + " " + version + " " +
-            quoted(key.secret_file.string()) + " " + quoted(out_folder.string()) + " " +
-            quoted(base_url),
+            quoted(platform) + (identifier.empty() ? "" : " --identifier " + quoted(identifier)) +
+            " " + quoted(bundle.string()) + " " + version + " " + quoted(key.secret_file.string()) +
+            " " + quoted(out_folder.string()) + " " + quoted(base_url),
         log);
     return {out_folder / (bundle.filename().string() + "-" + version + ".tar.gz"),
             out_folder / "latest.json"};

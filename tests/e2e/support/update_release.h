@@ -73,7 +73,8 @@ SigningKey make_signing_key(const std::filesystem::path& folder);
 std::string sign(const std::filesystem::path& file, const SigningKey& key);
 
 // Makes `bundle` an installed copy of the test executable that reports `version` and uses
-// `updater` (endpoints and public key) as its updater section.
+// `updater` (endpoints and public key) as its updater section, with the identity file that
+// marks the folder as the application's bundle.
 void install_test_bundle(const std::filesystem::path& bundle, const std::string& version,
                          const nlohmann::json& updater);
 
@@ -84,9 +85,12 @@ struct Release {
     nlohmann::json manifest_json() const;
     void write_manifest(const nlohmann::json& manifest) const;
 };
+// `platform` and `identifier` are what the release tool writes into the package's identity
+// file (the identifier by default: the product's own).
 Release make_release(const std::filesystem::path& bundle, const std::string& version,
                      const SigningKey& key, const std::filesystem::path& out_folder,
-                     const std::string& base_url);
+                     const std::string& base_url, const std::string& platform = this_platform_key(),
+                     const std::string& identifier = "");
 
 // One entry of a hand-made package: a file (with content), a folder, or a symbolic link (whose
 // target is `content`).
