@@ -2,7 +2,7 @@
 # Packs an application bundle as a signed release of the self-updater.
 #
 # Usage:
-#   tools/release/release.sh [--platform KEY] [--notes TEXT] \
+#   tools/release/release.sh [--platform KEY] [--notes TEXT] [--deb] \
 #       BUNDLE_DIR VERSION SECRET_KEY_FILE OUT_DIR BASE_URL
 #
 #   BUNDLE_DIR       the application bundle, e.g. build/Counselport.app
@@ -15,6 +15,8 @@
 #   --platform KEY   the manifest's platform key (default darwin-aarch64; linux-x86_64 for a
 #                    Linux build)
 #   --notes TEXT     release notes for the manifest
+#   --deb            also the Debian package of the same bundle (a Linux bundle folder holding
+#                    counselport-desktop); VERSION must be the version of debian/changelog
 #
 # Writes to OUT_DIR:
 #   <name>-<version>.tar.gz      gzip tar with the bundle as its single top-level folder
@@ -22,16 +24,19 @@
 #   <name>-<version>.tar.gz.sig  the signature as the manifest carries it: base64, on one line,
 #                                of the minisign signature file
 #   latest.json                  the release manifest, with one platform entry
+#   counselport-desktop_<version>_<arch>.deb   with --deb
 # The public key that verifies the release is base64 of the minisign public key file, as in
 # config/updater.pub.
 set -eu
 
 platform=darwin-aarch64
 notes=
+deb=
 while [ $# -gt 0 ]; do
     case $1 in
         --platform) platform=${2:?--platform needs a key}; shift 2 ;;
         --notes) notes=${2?--notes needs a text}; shift 2 ;;
+        --deb) deb=yes; shift ;;
         --) shift; break ;;
         -*) echo "release.sh: unknown option $1" >&2; exit 2 ;;
         *) break ;;
@@ -54,6 +59,18 @@ fi
 [ -d "$bundle_dir" ] || { echo "release.sh: no bundle folder at $bundle_dir" >&2; exit 2; }
 [ -f "$secret_key" ] || { echo "release.sh: no secret key at $secret_key" >&2; exit 2; }
 command -v minisign >/dev/null || { echo "release.sh: minisign is not installed" >&2; exit 2; }
+
+# The Debian package: checked before anything is written, built after the archive.
+source_dir=$(cd "$(dirname "$0")/../.." && pwd)
+if [ -n "$deb" ]; then
+    package_version=$(dpkg-parsechangelog -l "$source_dir/debian/changelog" -S Version)
+    if [ "$package_version" != "$version" ]; then
+        echo "release.sh: debian/changelog is at $package_version, not $version" >&2
+        exit 2
+    fi
+    [ -x "$bundle_dir/counselport-desktop" ] ||
+        { echo "release.sh: --deb needs a Linux bundle (counselport-desktop in $bundle_dir)" >&2; exit 2; }
+fi
 
 bundle_parent=$(cd "$(dirname "$bundle_dir")" && pwd)
 bundle_name=$(basename "$bundle_dir")
@@ -102,3 +119,9 @@ JSON
 echo "$package"
 echo "$package.sig"
 echo "$out_dir/latest.json"
+
+if [ -n "$deb" ]; then
+    deb_work=$(mktemp -d)
+    trap 'rm -rf "$deb_work"' EXIT
+    "$source_dir/tools/package/build-deb.sh" --bundle "$bundle_dir" "$deb_work" "$out_dir"
+fi
