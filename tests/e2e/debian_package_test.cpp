@@ -288,6 +288,8 @@ TEST_F(DebianPackageTest, TheInstalledShellLeavesUpdatesToThePackageManager) {
     const fs::path newer_bundle = updates / "release-source" / "counselport-desktop";
     install_test_bundle(newer_bundle, "0.1.1",
                         {{"endpoints", {feed}}, {"pubkey", key.public_base64}});
+    // Named as in a real release, so that an update that wrongly went ahead would also restart.
+    fs::rename(newer_bundle / test_executable().filename(), newer_bundle / "counselport-desktop");
     make_release(newer_bundle, "0.1.1", key, updates / "served", server.url(""));
 
     install({"dpkg", "-i", package.string()});
