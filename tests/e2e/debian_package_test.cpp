@@ -121,6 +121,8 @@ class DebianPackageTest : public ShellTest {
         run_tool("status", {"dpkg-query", "-W", "-f=${Status}", kPackage});
         ASSERT_FALSE(read_text(work / "status.out").starts_with("install ok installed"))
             << kPackage << " is already installed; the test leaves an install it did not make";
+        ASSERT_FALSE(fs::exists(kBundle))
+            << kBundle << " exists without the package; the test leaves an install it did not make";
     }
 
     // Leaves the machine as the test found it, even after a failure half-way.
