@@ -74,6 +74,6 @@ if ! (cd "$copy" &&
 fi
 
 for deb in "$work"/counselport-desktop_*.deb; do
-    cp "$deb" "$out_dir/"
+    [ "$out_dir" = "$work" ] || cp "$deb" "$out_dir/"
     echo "$out_dir/$(basename "$deb")"
 done
