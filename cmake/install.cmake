@@ -12,7 +12,6 @@ set(CMAKE_INSTALL_DEFAULT_COMPONENT_NAME desktop)
 file(READ "${CMAKE_SOURCE_DIR}/config/bundle.json" CPT_BUNDLE_JSON)
 string(JSON CPT_PRODUCT_NAME GET "${CPT_BUNDLE_JSON}" product_name)
 string(JSON CPT_DESCRIPTION GET "${CPT_BUNDLE_JSON}" package description)
-string(JSON CPT_IDENTIFIER GET "${CPT_BUNDLE_JSON}" identifier)
 string(JSON CPT_BUNDLE_VERSION GET "${CPT_BUNDLE_JSON}" version)
 string(JSON CPT_SCHEME_COUNT LENGTH "${CPT_BUNDLE_JSON}" services deep-link desktop schemes)
 set(CPT_MIME_TYPES "")
@@ -26,21 +25,28 @@ endforeach()
 
 install(TARGETS counselport-desktop RUNTIME DESTINATION ${CPT_BUNDLE_DIR} COMPONENT bundle)
 
-# Every size of the icon set; the 256 pixel image is also the 128 pixel one at double scale.
-foreach(size_and_file "16x16;16x16.png" "32x32;32x32.png" "64x64;64x64.png" "128x128;128x128.png"
-        "256x256;128x128@2x.png" "128x128@2;128x128@2x.png")
+foreach(size_and_file "32x32;32x32.png" "128x128;128x128.png" "256x256;128x128@2x.png")
   list(GET size_and_file 0 size)
   list(GET size_and_file 1 source)
   install(FILES "${CMAKE_SOURCE_DIR}/icons/${source}"
-          DESTINATION share/icons/hicolor/${size}/apps RENAME ${CPT_IDENTIFIER}.png)
+          DESTINATION share/icons/hicolor/${size}/apps RENAME com.counselport.desktop.png)
+endforeach()
+# The icon set's other sizes: the smaller images of icon.ico, and the 256 pixel image as the
+# 128 pixel one at double scale.
+foreach(size_and_file "16x16;16x16.png" "64x64;64x64.png" "128x128@2;128x128@2x.png")
+  list(GET size_and_file 0 size)
+  list(GET size_and_file 1 source)
+  install(FILES "${CMAKE_SOURCE_DIR}/icons/${source}"
+          DESTINATION share/icons/hicolor/${size}/apps RENAME com.counselport.desktop.png)
 endforeach()
 
 # The software centre's description. Its release date is the build's day, or the day of the
 # package's changelog entry when the package build sets SOURCE_DATE_EPOCH.
 string(TIMESTAMP CPT_RELEASE_DATE "%Y-%m-%d" UTC)
-configure_file("${CMAKE_SOURCE_DIR}/packaging/${CPT_IDENTIFIER}.metainfo.xml.in"
-               "${CMAKE_BINARY_DIR}/packaging/${CPT_IDENTIFIER}.metainfo.xml" @ONLY)
-install(FILES "${CMAKE_BINARY_DIR}/packaging/${CPT_IDENTIFIER}.metainfo.xml" DESTINATION share/metainfo)
+configure_file("${CMAKE_SOURCE_DIR}/packaging/com.counselport.desktop.metainfo.xml.in"
+               "${CMAKE_BINARY_DIR}/packaging/com.counselport.desktop.metainfo.xml" @ONLY)
+install(FILES "${CMAKE_BINARY_DIR}/packaging/com.counselport.desktop.metainfo.xml"
+        DESTINATION share/metainfo)
 install(FILES "${CMAKE_SOURCE_DIR}/packaging/counselport-desktop.1" DESTINATION share/man/man1)
 
 # The desktop entry needs the absolute path of the installed executable, known only at install time.

@@ -2,7 +2,7 @@
 # Packs an application bundle as a signed release of the self-updater.
 #
 # Usage:
-#   tools/release/release.sh [--platform KEY] [--notes TEXT] [--deb] \
+#   tools/release/release.sh [--platform KEY] [--notes TEXT] \
 #       BUNDLE_DIR VERSION SECRET_KEY_FILE OUT_DIR BASE_URL
 #
 #   BUNDLE_DIR       the application bundle, e.g. build/Counselport.app
@@ -56,10 +56,6 @@ if ! printf '%s\n' "$version" |
     echo "release.sh: not a semantic version: $version" >&2
     exit 2
 fi
-[ -d "$bundle_dir" ] || { echo "release.sh: no bundle folder at $bundle_dir" >&2; exit 2; }
-[ -f "$secret_key" ] || { echo "release.sh: no secret key at $secret_key" >&2; exit 2; }
-command -v minisign >/dev/null || { echo "release.sh: minisign is not installed" >&2; exit 2; }
-
 # The Debian package: checked before anything is written, built after the archive.
 source_dir=$(cd "$(dirname "$0")/../.." && pwd)
 if [ -n "$deb" ]; then
@@ -71,6 +67,10 @@ if [ -n "$deb" ]; then
     [ -x "$bundle_dir/counselport-desktop" ] ||
         { echo "release.sh: --deb needs a Linux bundle (counselport-desktop in $bundle_dir)" >&2; exit 2; }
 fi
+
+[ -d "$bundle_dir" ] || { echo "release.sh: no bundle folder at $bundle_dir" >&2; exit 2; }
+[ -f "$secret_key" ] || { echo "release.sh: no secret key at $secret_key" >&2; exit 2; }
+command -v minisign >/dev/null || { echo "release.sh: minisign is not installed" >&2; exit 2; }
 
 bundle_parent=$(cd "$(dirname "$bundle_dir")" && pwd)
 bundle_name=$(basename "$bundle_dir")
@@ -120,8 +120,10 @@ echo "$package"
 echo "$package.sig"
 echo "$out_dir/latest.json"
 
+# From the folder that went into the archive; the package writes its own identity file.
 if [ -n "$deb" ]; then
-    deb_work=$(mktemp -d)
-    trap 'rm -rf "$deb_work"' EXIT
-    "$source_dir/tools/package/build-deb.sh" --bundle "$bundle_dir" "$deb_work" "$out_dir"
+    deb_work=$(mktemp -d "${TMPDIR:-/tmp}/release-deb.XXXXXX")
+    "$source_dir/tools/package/build-deb.sh" --bundle "$bundle_parent/$bundle_name" \
+        "$deb_work" "$out_dir" || { rm -rf "$deb_work"; exit 1; }
+    rm -rf "$deb_work"
 fi
