@@ -56,6 +56,7 @@ if ! printf '%s\n' "$version" |
     echo "release.sh: not a semantic version: $version" >&2
     exit 2
 fi
+
 # The Debian package: checked before anything is written, built after the archive.
 source_dir=$(cd "$(dirname "$0")/../.." && pwd)
 if [ -n "$deb" ]; then
