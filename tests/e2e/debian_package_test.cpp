@@ -115,7 +115,9 @@ class DebianPackageTest : public ShellTest {
   protected:
     void SetUp() override {
         if (geteuid() != 0)
-            GTEST_SKIP() << "installing the package system-wide needs root (CI runs as root)";
+            GTEST_SKIP()
+                << "installing the package system-wide needs root: run as root (as CI does) "
+                   "to install, run and remove it";
         ASSERT_FALSE(package.empty()) << "no package in " << CPT_E2E_PACKAGE_DIR;
         fs::create_directories(work);
         run_tool("status", {"dpkg-query", "-W", "-f=${Status}", kPackage});
