@@ -5,6 +5,7 @@ BUILD      ?= build
 ASAN_BUILD ?= build-asan
 FUZZ_BUILD ?= build-fuzz
 BENCH_BUILD ?= build-bench
+PACKAGE_BUILD ?= build-package
 GENERATOR  := $(shell command -v ninja >/dev/null 2>&1 && echo "-G Ninja")
 SUDO       := $(shell [ "$$(id -u)" = 0 ] || echo sudo)
 FUZZ_SECONDS ?= 60
@@ -16,9 +17,10 @@ DEB_PACKAGES := build-essential cmake ninja-build pkg-config \
 	xvfb xdotool x11-utils imagemagick minisign dbus dbus-x11 libglib2.0-bin \
 	desktop-file-utils xdg-utils python3 openssl ca-certificates \
 	clang-14 libclang-rt-14-dev policykit-1 nodejs pulseaudio chromium gstreamer1.0-plugins-good \
-	haskell-gtk-sni-tray-utils haskell-status-notifier-item-utils
+	haskell-gtk-sni-tray-utils haskell-status-notifier-item-utils \
+	debhelper lintian appstream
 
-.PHONY: deps build run test unit-asan fuzz bench install format clean
+.PHONY: deps build run test unit-asan fuzz bench install package format clean
 
 deps:
 	@missing=$$(for p in $(DEB_PACKAGES); do \
@@ -66,8 +68,12 @@ bench: deps
 install: build
 	cmake --install $(BUILD) --prefix $(or $(PREFIX),$(HOME)/.local)
 
+# The Debian package, built from source; the .deb lands in $(PACKAGE_BUILD).
+package: deps
+	tools/package/build-deb.sh $(PACKAGE_BUILD) $(PACKAGE_BUILD)
+
 format:
 	find src tests tools bench -name '*.cpp' -o -name '*.h' | xargs clang-format -i
 
 clean:
-	rm -rf $(BUILD) $(ASAN_BUILD) $(FUZZ_BUILD) $(BENCH_BUILD)
+	rm -rf $(BUILD) $(ASAN_BUILD) $(FUZZ_BUILD) $(BENCH_BUILD) $(PACKAGE_BUILD)

@@ -129,8 +129,12 @@ TEST_F(DesktopIntegrationTest, AnInstallGivesTheDesktopAValidEntryIconsAndTheSch
     EXPECT_EQ(entry_value(entry, "Icon"), "com.counselport.desktop");
     EXPECT_EQ(entry_value(entry, "Name"), "Counselport");
 
-    const std::array<std::pair<const char*, int>, 3> icons = {
-        {{"32x32", 32}, {"128x128", 128}, {"256x256", 256}}};
+    const std::array<std::pair<const char*, int>, 6> icons = {{{"16x16", 16},
+                                                               {"32x32", 32},
+                                                               {"64x64", 64},
+                                                               {"128x128", 128},
+                                                               {"128x128@2", 256},
+                                                               {"256x256", 256}}};
     for (const auto& [folder, side] : icons) {
         SCOPED_TRACE(folder);
         const fs::path icon =

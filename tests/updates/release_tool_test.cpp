@@ -72,5 +72,20 @@ TEST(ReleaseTool, RefusesAVersionWithALeadingV) {
     EXPECT_FALSE(fs::exists(folder / "out"));
 }
 
+// The package is built from this source tree's packaging, whose version must be the release's:
+// the mismatch stops the release before any file is written.
+TEST(ReleaseTool, RefusesAPackageAtAnotherVersionThanThePackaging) {
+    testing::TempFolder folder;
+    const auto key = testing::make_signing_key(folder.path(), "release");
+    testing::write_file(folder / "build/counselport-desktop/counselport-desktop", "v99.0.0");
+    fs::permissions(folder / "build/counselport-desktop/counselport-desktop", fs::perms(0755));
+    EXPECT_NE(run_program_and_wait({CPT_SOURCE_DIR "/tools/release/release.sh", "--deb",
+                                    (folder / "build/counselport-desktop").string(), "99.0.0",
+                                    key.secret_file.string(), (folder / "out").string(),
+                                    "https://downloads.example"}),
+              0);
+    EXPECT_FALSE(fs::exists(folder / "out"));
+}
+
 }  // namespace
 }  // namespace cpt::updates

@@ -16,6 +16,8 @@
 #                    Linux build)
 #   --identifier ID  the product identifier (default: the "identifier" of config/bundle.json)
 #   --notes TEXT     release notes for the manifest
+#   --deb            also the Debian package of the same bundle (a Linux bundle folder holding
+#                    counselport-desktop); VERSION must be the version of debian/changelog
 #
 # Writes to OUT_DIR:
 #   <name>-<version>.tar.gz      gzip tar with the bundle as its single top-level folder
@@ -29,6 +31,7 @@
 #   <name>-<version>.tar.gz.sig  the signature as the manifest carries it: base64, on one line,
 #                                of the minisign signature file
 #   latest.json                  the release manifest, with one platform entry
+#   counselport-desktop_<version>_<arch>.deb   with --deb
 # The public key that verifies the release is base64 of the minisign public key file, as in
 # config/updater.pub.
 set -eu
@@ -36,11 +39,13 @@ set -eu
 platform=darwin-aarch64
 identifier=
 notes=
+deb=
 while [ $# -gt 0 ]; do
     case $1 in
         --platform) platform=${2:?--platform needs a key}; shift 2 ;;
         --identifier) identifier=${2:?--identifier needs an identifier}; shift 2 ;;
         --notes) notes=${2?--notes needs a text}; shift 2 ;;
+        --deb) deb=yes; shift ;;
         --) shift; break ;;
         -*) echo "release.sh: unknown option $1" >&2; exit 2 ;;
         *) break ;;
@@ -60,6 +65,19 @@ if ! printf '%s\n' "$version" |
     echo "release.sh: not a semantic version: $version" >&2
     exit 2
 fi
+
+# The Debian package: checked before anything is written, built after the archive.
+source_dir=$(cd "$(dirname "$0")/../.." && pwd)
+if [ -n "$deb" ]; then
+    package_version=$(dpkg-parsechangelog -l "$source_dir/debian/changelog" -S Version)
+    if [ "$package_version" != "$version" ]; then
+        echo "release.sh: debian/changelog is at $package_version, not $version" >&2
+        exit 2
+    fi
+    [ -x "$bundle_dir/counselport-desktop" ] ||
+        { echo "release.sh: --deb needs a Linux bundle (counselport-desktop in $bundle_dir)" >&2; exit 2; }
+fi
+
 [ -d "$bundle_dir" ] || { echo "release.sh: no bundle folder at $bundle_dir" >&2; exit 2; }
 [ -f "$secret_key" ] || { echo "release.sh: no secret key at $secret_key" >&2; exit 2; }
 command -v minisign >/dev/null || { echo "release.sh: minisign is not installed" >&2; exit 2; }
@@ -131,3 +149,11 @@ JSON
 echo "$package"
 echo "$package.sig"
 echo "$out_dir/latest.json"
+
+# From the folder that went into the archive; the package writes its own identity file.
+if [ -n "$deb" ]; then
+    deb_work=$(mktemp -d "${TMPDIR:-/tmp}/release-deb.XXXXXX")
+    "$source_dir/tools/package/build-deb.sh" --bundle "$bundle_parent/$bundle_name" \
+        "$deb_work" "$out_dir" || { rm -rf "$deb_work"; exit 1; }
+    rm -rf "$deb_work"
+fi

@@ -133,7 +133,7 @@ std::string Session::other_origin() const {
 }
 
 std::unique_ptr<Process> Session::launch(const std::vector<std::string>& args) {
-    std::vector<std::string> argv{CPT_E2E_EXECUTABLE};
+    std::vector<std::string> argv{executable.string()};
     argv.insert(argv.end(), args.begin(), args.end());
     int number = ++launches_;
     auto process = std::make_unique<Process>(argv, environment,

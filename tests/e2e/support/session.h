@@ -33,6 +33,8 @@ class Session {
 
     // The environment the shell starts with; tests may change it before launching.
     std::map<std::string, std::string> environment;
+    // The executable that launch() starts; tests of an installed shell change it.
+    std::filesystem::path executable = CPT_E2E_EXECUTABLE;
 
     // Starts the shell with these arguments after the executable's own path.
     std::unique_ptr<Process> launch(const std::vector<std::string>& args = {});
