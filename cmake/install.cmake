@@ -43,7 +43,7 @@ set(CPT_BUNDLE_IDENTITY_FILE "${CMAKE_BINARY_DIR}/install/bundle-identity.json")
 file(WRITE "${CPT_BUNDLE_IDENTITY_FILE}"
      "{\"identifier\": \"${CPT_IDENTIFIER}\", \"version\": \"${PROJECT_VERSION}\", "
      "\"platform\": \"linux-${cpt_arch}\"}\n")
-install(FILES "${CPT_BUNDLE_IDENTITY_FILE}" DESTINATION ${CPT_BUNDLE_DIR})
+install(FILES "${CPT_BUNDLE_IDENTITY_FILE}" DESTINATION ${CPT_BUNDLE_DIR} COMPONENT bundle)
 
 foreach(size_and_file "32x32;32x32.png" "128x128;128x128.png" "256x256;128x128@2x.png")
   list(GET size_and_file 0 size)

@@ -142,15 +142,16 @@ TEST_F(DesktopIntegrationTest, AnInstallGivesTheDesktopAValidEntryIconsAndTheSch
         EXPECT_EQ(png_size(icon), (std::pair{side, side}));
     }
 
-    // The bundle folder is replaced whole by an update, so it holds the executable alone and
-    // bin/ only points into it.
+    // The bundle folder is replaced whole by an update, so it holds the executable and the
+    // identity by which the updater knows it, and bin/ only points into it.
     const fs::path link = prefix / "bin/counselport-desktop";
     EXPECT_TRUE(fs::is_symlink(link));
     EXPECT_TRUE(fs::equivalent(link, bundle / "counselport-desktop"));
     std::vector<std::string> in_bundle;
     for (const auto& item : fs::directory_iterator(bundle))
         in_bundle.push_back(item.path().filename().string());
-    EXPECT_EQ(in_bundle, std::vector<std::string>{"counselport-desktop"});
+    std::sort(in_bundle.begin(), in_bundle.end());
+    EXPECT_EQ(in_bundle, (std::vector<std::string>{"bundle-identity.json", "counselport-desktop"}));
 
     // The install made the entry the user's handler of the scheme.
     const auto environment = desktop_environment();

@@ -9,7 +9,6 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <cstdio>
 #include <cstdlib>
 
 #include "e2e/support/engine.h"
@@ -36,24 +35,13 @@ class WindowTest : public ShellTest {
         return ntohs(address.sin_port);
     }
 
-    // The colour of one pixel of a window, as ImageMagick names it: "srgb(15,23,42)".
-    static std::string pixel(unsigned long window, int x, int y) {
-        std::string colour;
-        const std::string command = "import -window " + std::to_string(window) +
-                                    " -format '%[pixel:p{" + std::to_string(x) + "," +
-                                    std::to_string(y) + "}]' info: 2>/dev/null";
-        if (FILE* output = popen(command.c_str(), "r")) {
-            char buffer[64] = {};
-            if (fgets(buffer, sizeof buffer, output)) colour = buffer;
-            pclose(output);
-        }
-        return colour;
-    }
-
     // The offline page's fixed background fills the window (a bar of the browser may cover
     // its top).
-    bool shows_offline_page(unsigned long window) {
-        return wait_until([&] { return pixel(window, 20, 780) == "srgb(15,23,42)"; });
+    static bool shows_offline_page(unsigned long window) {
+        const auto size = window_size(window);
+        if (!size) return false;
+        // The window stands at the screen's corner: no window manager places it.
+        return wait_until([&] { return screen_pixel(20, size->second - 20) == 0x0F172Au; });
     }
 
     // "Try again": a click on the page, the button is the first stop of the keyboard focus.

@@ -2,7 +2,7 @@
 # Packs an application bundle as a signed release of the self-updater.
 #
 # Usage:
-#   tools/release/release.sh [--platform KEY] [--identifier ID] [--notes TEXT] \
+#   tools/release/release.sh [--platform KEY] [--identifier ID] [--notes TEXT] [--deb] \
 #       BUNDLE_DIR VERSION SECRET_KEY_FILE OUT_DIR BASE_URL
 #
 #   BUNDLE_DIR       the application bundle, e.g. build/Counselport.app
@@ -52,7 +52,7 @@ while [ $# -gt 0 ]; do
     esac
 done
 if [ $# -ne 5 ]; then
-    sed -n '2,37p' "$0" | sed 's/^# \{0,1\}//' >&2
+    sed -n '2,36p' "$0" | sed 's/^# \{0,1\}//' >&2
     exit 2
 fi
 bundle_dir=$1 version=$2 secret_key=$3 out_dir=$4 base_url=$5
