@@ -23,12 +23,13 @@ Result<std::optional<std::string>> optional_text(const json& options, const char
     return std::optional<std::string>(found->get<std::string>());
 }
 
-CommandOutcome notify(platform::App& app, const CallArguments& arguments) {
+Result<json> notify(platform::App& app, const CallArguments& arguments) {
     auto options = arguments.required("options");
-    if (!options) return options.error();
+    if (!options) return fail(options.error());
     const json& value = **options;
     if (!value.is_object()) {
-        return arguments.error("options", invalid_type_error(value, "struct NotificationOptions"));
+        return fail(
+            arguments.error("options", invalid_type_error(value, "struct NotificationOptions")));
     }
     PageNotificationOptions page_options;
     const std::pair<const char*, std::optional<std::string>*> members[] = {
@@ -39,19 +40,19 @@ CommandOutcome notify(platform::App& app, const CallArguments& arguments) {
     };
     for (const auto& [name, into] : members) {
         auto text = optional_text(value, name);
-        if (!text) return arguments.error("options", text.error());
+        if (!text) return fail(arguments.error("options", text.error()));
         *into = std::move(*text);
     }
     app.notifier().notify(page_notification(page_options, startup::bundle_config().product_name));
     return json(nullptr);
 }
 
-CommandOutcome on_calling_window(platform::App& app, const platform::Invocation& call,
-                                 Result<void> (platform::Window::*action)()) {
+Result<json> on_calling_window(platform::App& app, const platform::Invocation& call,
+                               Result<void> (platform::Window::*action)()) {
     auto window = app.get_window(call.window_label);
-    if (!window) return std::string("webview not found");
+    if (!window) return fail("webview not found");
     auto done = ((*window).*action)();
-    if (!done) return done.error();
+    if (!done) return fail(done.error());
     return json(nullptr);
 }
 
@@ -64,15 +65,16 @@ bool in_scope(std::string_view url, std::span<const Grant* const> grants) {
     return false;
 }
 
-CommandOutcome open_url(platform::App& app, const CallArguments& arguments,
-                        std::span<const Grant* const> grants) {
+Result<json> open_url(platform::App& app, const CallArguments& arguments,
+                      std::span<const Grant* const> grants) {
     auto url = arguments.required("url");
-    if (!url) return url.error();
-    if (!(*url)->is_string()) return arguments.error("url", invalid_type_error(**url, "a string"));
+    if (!url) return fail(url.error());
+    if (!(*url)->is_string())
+        return fail(arguments.error("url", invalid_type_error(**url, "a string")));
     const auto& text = (*url)->get_ref<const std::string&>();
-    if (!in_scope(text, grants)) return "Not allowed to open url " + text;
+    if (!in_scope(text, grants)) return fail("Not allowed to open url " + text);
     auto opened = app.opener().open_url(text);
-    if (!opened) return opened.error();
+    if (!opened) return fail(opened.error());
     return json(nullptr);
 }
 
@@ -92,7 +94,7 @@ CommandOutcome run_builtin_command(platform::App& app, const platform::Invocatio
         return on_calling_window(app, call, &platform::Window::show);
     }
     if (name == "plugin:opener|open_url") return open_url(app, arguments, grants);
-    return platform::CommandNotHandled{};
+    return platform::kCommandNotHandled;
 }
 
 }  // namespace cpt::bridge

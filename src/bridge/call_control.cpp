@@ -2,6 +2,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include "window/main_window.h"
+
 namespace cpt::bridge {
 
 namespace {
@@ -27,7 +29,7 @@ Result<std::string> call_control_script(std::string_view action) {
 Result<void> dispatch_call_control_to_webview(platform::App& app, std::string_view action) {
     auto script = call_control_script(action);
     if (!script) return fail(script.error());
-    auto window = app.get_window("main");
+    auto window = app.get_window(window::kMainWindowLabel);
     if (!window) return fail("main window not found");
     return window->eval(*script);
 }

@@ -20,39 +20,37 @@ namespace {
 using nlohmann::json;
 using platform::CommandOutcome;
 
-CommandOutcome answer(const Result<void>& result) {
-    if (!result) return result.error();
+Result<json> answer(const Result<void>& result) {
+    if (!result) return fail(result.error());
     return json(nullptr);
 }
 
-CommandOutcome get_configured_app_url(platform::App& app) {
+Result<json> get_configured_app_url(platform::App& app) {
     auto state = app.state().get<startup::SharedAppState>();
-    if (!state) return std::string("app state not registered");
+    if (!state) return fail("app state not registered");
     auto url = state->app_url();
-    if (!url) return url.error();
+    if (!url) return fail(url.error());
     return json(*url);
 }
 
-CommandOutcome sync_tray_call_state(platform::App& app, const CallArguments& arguments) {
+Result<json> sync_tray_call_state(platform::App& app, const CallArguments& arguments) {
     auto controller = app.state().get<tray::TrayController>();
-    if (!controller) return std::string("tray controller not registered");
+    if (!controller) return fail("tray controller not registered");
     auto value = arguments.required("state");
-    if (!value) return value.error();
+    if (!value) return fail(value.error());
     auto state = tray::read_call_state(**value, arguments.members_of("state"));
-    if (!state) return arguments.error("state", state.error());
+    if (!state) return fail(arguments.error("state", state.error()));
     return answer(controller->apply_call_state(*state));
 }
 
-CommandOutcome dispatch_call_control(platform::App& app, const CallArguments& arguments) {
+Result<json> dispatch_call_control(platform::App& app, const CallArguments& arguments) {
     auto value = arguments.required("action");
-    if (!value) return value.error();
+    if (!value) return fail(value.error());
     if (!(*value)->is_string()) {
-        return arguments.error("action", invalid_type_error(**value, "a string"));
+        return fail(arguments.error("action", invalid_type_error(**value, "a string")));
     }
     const auto& action = (*value)->get_ref<const std::string&>();
-    if (action != kToggleMute && action != kEndCall) {
-        return std::string("invalid call control action");
-    }
+    if (action != kToggleMute && action != kEndCall) return fail("invalid call control action");
     return answer(dispatch_call_control_to_webview(app, action));
 }
 
@@ -77,19 +75,19 @@ CommandOutcome run_command(platform::App& app, const platform::Invocation& call,
 CommandOutcome dispatch_command(platform::App& app, const platform::Invocation& call) {
     auto grants =
         check_access({call.command, call.window_label, call.webview_label, call.frame_url});
-    if (!grants) return grants.error();
+    if (!grants) return fail(grants.error());
     return run_granted_command(app, call, *grants);
 }
 
 CommandOutcome run_granted_command(platform::App& app, const platform::Invocation& call,
                                    std::span<const Grant* const> grants) {
-    if (auto refusal = oversized_arguments_error(call); !refusal.empty()) return refusal;
+    if (auto refusal = oversized_arguments_error(call); !refusal.empty()) return fail(refusal);
     CallArguments arguments(call);
     try {
         return run_command(app, call, arguments, grants);
     } catch (const std::exception& error) {
         // Nothing a page sends may end the process; a reader that throws answers the page.
-        return std::string(error.what());
+        return fail(error.what());
     }
 }
 

@@ -35,11 +35,6 @@ bool is_inspector_host(const web::Url& url) {
     return false;
 }
 
-void bring_forward(platform::Window& window) {
-    (void)window.show();
-    (void)window.set_focus();
-}
-
 std::optional<std::string> copy_app_url(platform::App& app) {
     auto state = app.state().get<startup::SharedAppState>();
     if (!state) return std::nullopt;
@@ -67,10 +62,10 @@ void navigate_to(platform::App& app, const web::Url& link) {
     auto target = web::parse_url(target_text);
     if (!target || !same_scheme_host_port(*target, *app_url)) return;
 
-    auto window = app.get_window("main");
+    auto window = app.get_window(window::kMainWindowLabel);
     if (!window) return;
     (void)window->navigate(target->href());
-    bring_forward(*window);
+    window::bring_forward(*window);
 }
 
 }  // namespace
@@ -80,7 +75,7 @@ void handle_deep_link(platform::App& app, std::vector<web::Url> urls) {
     const web::Url& link = urls.front();
     if (is_inspector_path(link.pathname()) || is_inspector_host(link)) {
         window::toggle_devtools(app);
-        if (auto window = app.get_window("main")) bring_forward(*window);
+        if (auto window = app.get_window(window::kMainWindowLabel)) window::bring_forward(*window);
         return;
     }
     navigate_to(app, link);

@@ -18,10 +18,7 @@ void handle_second_instance(platform::App& app, std::vector<std::string> args,
     });
     if (wants_inspector) window::toggle_devtools(app);
 
-    if (auto window = app.get_window("main")) {
-        (void)window->show();
-        (void)window->set_focus();
-    }
+    if (auto window = app.get_window(window::kMainWindowLabel)) window::bring_forward(*window);
 
     for (const auto& arg : args) {
         if (!arg.starts_with(kDeepLinkPrefix)) continue;

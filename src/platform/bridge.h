@@ -3,7 +3,8 @@
 #include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
-#include <variant>
+
+#include "result.h"
 
 namespace cpt::platform {
 
@@ -20,10 +21,10 @@ struct Invocation {
     std::string frame_url;
 };
 
-struct CommandNotHandled {};
-
-// Success value (JSON), error string, or "nobody handles this command".
-using CommandOutcome = std::variant<nlohmann::json, std::string, CommandNotHandled>;
+// The answer to a page call: its value or its error, or nothing when no command of that name is
+// handled. Errors are spelled fail(...), so that no text can pass for one by accident.
+using CommandOutcome = std::optional<Result<nlohmann::json>>;
+inline constexpr std::nullopt_t kCommandNotHandled = std::nullopt;
 
 struct AssetResponse {
     std::string body;

@@ -1,7 +1,5 @@
 #include "platform/bridge_message.h"
 
-#include <type_traits>
-
 namespace cpt::platform {
 
 using nlohmann::json;
@@ -45,18 +43,9 @@ std::string bridge_error_answer(const std::string& message) {
 }
 
 std::string bridge_answer(const std::string& command, const CommandOutcome& outcome) {
-    return std::visit(
-        [&](const auto& value) -> std::string {
-            using T = std::decay_t<decltype(value)>;
-            if constexpr (std::is_same_v<T, json>) {
-                return dump(json{{"ok", true}, {"value", value}});
-            } else if constexpr (std::is_same_v<T, std::string>) {
-                return bridge_error_answer(value);
-            } else {
-                return bridge_error_answer("Command " + command + " not found");
-            }
-        },
-        outcome);
+    if (!outcome) return bridge_error_answer("Command " + command + " not found");
+    if (!*outcome) return bridge_error_answer(outcome->error());
+    return dump(json{{"ok", true}, {"value", outcome->value()}});
 }
 
 }  // namespace cpt::platform

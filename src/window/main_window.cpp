@@ -49,6 +49,11 @@ Result<std::shared_ptr<platform::Window>> create_main_window(platform::App& app,
     return app.create_window(main_window_options(app, app_url));
 }
 
+void bring_forward(platform::Window& window) {
+    static_cast<void>(window.show());
+    static_cast<void>(window.set_focus());
+}
+
 Result<void> focus_main_window(platform::App& app) {
     auto window = app.get_window(kMainWindowLabel);
     if (!window) return fail(std::string(kMainWindowNotFound));
@@ -65,8 +70,7 @@ void toggle_devtools(platform::App& app) {
         return;
     }
     window->open_devtools();
-    static_cast<void>(window->show());
-    static_cast<void>(window->set_focus());
+    bring_forward(*window);
 }
 
 Result<void> reload_main_webview(platform::App& app) {
@@ -79,8 +83,7 @@ Result<void> reload_main_webview(platform::App& app) {
     auto window = app.get_window(kMainWindowLabel);
     if (!window) return success();
     if (auto navigated = window->navigate(app_url->href()); !navigated) return navigated;
-    static_cast<void>(window->show());
-    static_cast<void>(window->set_focus());
+    bring_forward(*window);
     return success();
 }
 

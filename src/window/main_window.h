@@ -30,6 +30,10 @@ Result<std::shared_ptr<platform::Window>> create_main_window(platform::App& app,
 // Shows the main window and gives it focus.
 Result<void> focus_main_window(platform::App& app);
 
+// Shows `window` and gives it the focus, trying each step whatever became of the other, for
+// callers to which a window that does not come forward is no failure.
+void bring_forward(platform::Window& window);
+
 // Closes the main web view's inspector when open; otherwise opens it and brings the window
 // forward. Does nothing without a main window.
 void toggle_devtools(platform::App& app);

@@ -18,9 +18,9 @@ constexpr const char* kSite = "https://counselport.com/calls";
 constexpr const char* kLocal = "cpt-app://localhost/index.html";
 
 std::string describe(const CommandOutcome& outcome) {
-    if (auto* value = std::get_if<json>(&outcome)) return "ok " + value->dump();
-    if (auto* error = std::get_if<std::string>(&outcome)) return *error;
-    return "not handled";
+    if (!outcome) return "not handled";
+    if (!*outcome) return outcome->error();
+    return "ok " + outcome->value().dump();
 }
 
 class CommandsTest : public ::testing::Test {

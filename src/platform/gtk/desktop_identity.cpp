@@ -35,13 +35,10 @@ std::string find_icon(const std::string& identifier) {
 
 }  // namespace
 
-DesktopIdentity desktop_identity() {
+DesktopIdentity desktop_identity(const std::string& name, const std::string& identifier) {
     DesktopIdentity identity;
-    if (const char* name = g_get_application_name()) identity.name = name;
-    if (GApplication* application = g_application_get_default()) {
-        if (const char* id = g_application_get_application_id(application))
-            identity.identifier = id;
-    }
+    identity.name = name;
+    identity.identifier = identifier;
     identity.icon_path = find_icon(identity.identifier);
     if (GdkScreen* screen = gdk_screen_get_default(); screen && !identity.identifier.empty()) {
         identity.icon_in_theme = gtk_icon_theme_has_icon(gtk_icon_theme_get_for_screen(screen),

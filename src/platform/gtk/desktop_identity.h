@@ -12,8 +12,8 @@ struct DesktopIdentity {
     bool icon_in_theme = false;  // the icon theme finds the icon by `identifier`
 };
 
-// Read from the GLib application in this process (its application id and application name)
-// and the installed icons. Call on the main thread once the application exists.
-DesktopIdentity desktop_identity();
+// The application's name and identifier as the shell describes itself, with the installed
+// icons found for it. Call on the main thread once the display is open.
+DesktopIdentity desktop_identity(const std::string& name, const std::string& identifier);
 
 }  // namespace cpt::platform::gtk

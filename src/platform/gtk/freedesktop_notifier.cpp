@@ -151,7 +151,7 @@ void FreedesktopNotifier::on_capabilities(GObject* connection, GAsyncResult* res
 }
 
 void FreedesktopNotifier::post(const Notification& notification) {
-    NotifyRequest request = notify_request(notification, desktop_identity(), body_markup_);
+    NotifyRequest request = notify_request(notification, identity_, body_markup_);
     if (!request.image_url) {
         send(request, nullptr);
         return;

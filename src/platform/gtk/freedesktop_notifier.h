@@ -42,6 +42,9 @@ class FreedesktopNotifier : public platform::Notifier {
 
     void notify(Notification notification) override;
 
+    // How notifications are signed on the desktop; set before the first one.
+    void set_identity(DesktopIdentity identity) { identity_ = std::move(identity); }
+
   private:
     enum class Capabilities { Unknown, Asking, Known };
 
@@ -51,6 +54,7 @@ class FreedesktopNotifier : public platform::Notifier {
     void send(const NotifyRequest& request, GVariant* image);
     static void on_capabilities(GObject* connection, GAsyncResult* result, gpointer self);
 
+    DesktopIdentity identity_;
     GDBusConnection* connection_ = nullptr;
     // Cancelled when the notifier goes, so that no answer reaches it afterwards.
     GCancellable* cancellable_;

@@ -50,7 +50,7 @@ Result<std::shared_ptr<Window>> GtkApp::create_window(WindowOptions options) {
     WindowWiring wiring{
         .page_scripts = description_.page_scripts,
         .on_call = [this](const Invocation& call) -> CommandOutcome {
-            if (!description_.commands) return CommandNotHandled{};
+            if (!description_.commands) return kCommandNotHandled;
             return description_.commands(*this, call);
         },
         .on_destroyed = [this](const std::string& label) { window_destroyed(label); },
@@ -110,6 +110,12 @@ Result<int> GtkApp::run(AppDescription description, RunEventHandler on_run_event
     if (!gtk_init_check(nullptr, nullptr)) return fail("cannot open the display");
     description_ = std::move(description);
     on_run_event_ = std::move(on_run_event);
+    // Built once from the description: GLib's default application, which the tray and the
+    // notifications once read it from, is gone whenever this copy runs without the
+    // single-instance service.
+    DesktopIdentity identity = desktop_identity(description_.product_name, description_.identifier);
+    tray_.set_identity(identity);
+    notifier_.set_identity(std::move(identity));
     auto engine = start_engine(description_.engine_folders, description_.identifier,
                                [this](int status) { exit(status); });
     if (!engine) return fail(engine.error());

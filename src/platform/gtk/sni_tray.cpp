@@ -74,10 +74,10 @@ GVariant* icon_pixmaps() {
 
 class SniItem : public TrayIcon {
   public:
-    SniItem(GDBusConnection* connection, TrayOptions options)
+    SniItem(GDBusConnection* connection, TrayOptions options, DesktopIdentity identity)
         : connection_(G_DBUS_CONNECTION(g_object_ref(connection))),
           options_(std::move(options)),
-          identity_(desktop_identity()),
+          identity_(std::move(identity)),
           icon_(g_variant_ref_sink(icon_pixmaps())),
           menu_(kMenuPath, options_.on_menu_item) {}
 
@@ -208,7 +208,7 @@ Result<std::shared_ptr<TrayIcon>> SniTrayService::create(TrayOptions options) {
         if (!bus) return fail("the tray icon needs the session bus: " + bus.error());
         connection_ = *bus;
     }
-    auto item = std::make_shared<SniItem>(connection_, std::move(options));
+    auto item = std::make_shared<SniItem>(connection_, std::move(options), identity_);
     if (Result<void> published = item->publish(); !published) return fail(published.error());
     icon_ = item;
     return std::shared_ptr<TrayIcon>(std::move(item));

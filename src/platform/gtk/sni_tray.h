@@ -7,6 +7,7 @@
 #include <span>
 #include <vector>
 
+#include "platform/gtk/desktop_identity.h"
 #include "platform/services.h"
 
 namespace cpt::platform::gtk {
@@ -30,7 +31,11 @@ class SniTrayService : public platform::TrayService {
     // One icon at a time: the item's object path is fixed by the protocol.
     Result<std::shared_ptr<TrayIcon>> create(TrayOptions options) override;
 
+    // How the items are known on the desktop; set before the first create().
+    void set_identity(DesktopIdentity identity) { identity_ = std::move(identity); }
+
   private:
+    DesktopIdentity identity_;
     GDBusConnection* connection_ = nullptr;
     std::weak_ptr<TrayIcon> icon_;
 };

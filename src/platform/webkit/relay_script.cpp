@@ -7,8 +7,9 @@ namespace cpt::platform::webkit {
 // location.href is read here, in the bridge world, where page code cannot redefine Location,
 // so the shell always learns the address of the frame that really made the call.
 std::string relay_script() {
-    return platform::relay_script(R"JS(
-  const channel = window.webkit.messageHandlers.counselport;
+    return platform::relay_script(std::string(R"JS(
+  const channel = window.webkit.messageHandlers[')JS") +
+                                      kBridgeChannel + R"JS('];
 )JS",
                                   R"JS(
     const message = JSON.stringify({

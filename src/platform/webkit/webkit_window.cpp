@@ -28,11 +28,10 @@ void add_script(WebKitUserContentManager* manager, const std::string& source, co
 WebKitWindow::WebKitWindow(WindowOptions options, WindowWiring wiring)
     : options_(std::move(options)), wiring_(std::move(wiring)) {}
 
+// Destroying the window here takes the same path as the user's close, less the report of it.
 WebKitWindow::~WebKitWindow() {
-    if (window_) {
-        g_signal_handlers_disconnect_by_data(window_, this);
-        gtk_widget_destroy(window_);
-    }
+    wiring_.on_destroyed = nullptr;
+    if (window_) gtk_widget_destroy(window_);
 }
 
 Result<std::shared_ptr<WebKitWindow>> WebKitWindow::create(WebKitWebContext* context,
@@ -51,8 +50,9 @@ Result<void> WebKitWindow::build(WebKitWebContext* context) {
         content_ = nullptr;
         return fail("cannot register the page bridge");
     }
-    g_signal_connect(content_, "script-message-with-reply-received::counselport",
-                     G_CALLBACK(on_bridge_message), this);
+    const std::string received =
+        std::string("script-message-with-reply-received::") + kBridgeChannel;
+    g_signal_connect(content_, received.c_str(), G_CALLBACK(on_bridge_message), this);
     install_user_content(content_);
 
     WebKitSettings* settings = webkit_settings_new();
@@ -331,7 +331,9 @@ void WebKitWindow::retry_after_offline() {
 
 void WebKitWindow::on_window_destroyed(GtkWidget*, gpointer self) {
     auto* window = static_cast<WebKitWindow*>(self);
-    // The web view goes with the window; no signal of either may reach this object again.
+    // The web view goes with the window; no signal of either, nor of the script messages'
+    // manager, may reach this object again.
+    g_signal_handlers_disconnect_by_data(window->window_, window);
     g_signal_handlers_disconnect_by_data(window->view_, window);
     g_signal_handlers_disconnect_by_data(window->content_, window);
     g_object_unref(window->content_);
