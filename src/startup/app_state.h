@@ -1,9 +1,8 @@
 #pragma once
 
-#include <exception>
-#include <mutex>
 #include <string>
 
+#include "guarded.h"
 #include "result.h"
 
 namespace cpt::startup {
@@ -20,7 +19,8 @@ inline constexpr std::string_view kStateLockPoisoned = "state lock poisoned";
 // for good: readers then get "state lock poisoned" instead of a value that may be half-written.
 class SharedAppState {
   public:
-    explicit SharedAppState(AppState state) : state_(std::move(state)) {}
+    explicit SharedAppState(AppState state)
+        : state_(std::move(state), std::string(kStateLockPoisoned)) {}
 
     Result<std::string> app_url() const;
     Result<bool> diagnostics() const;
@@ -29,13 +29,7 @@ class SharedAppState {
     void poison_for_testing();
 
   private:
-    // Runs `copy` under the lock; a throw out of it leaves the lock poisoned.
-    template <typename Copy>
-    auto read(Copy copy) const -> Result<decltype(copy(std::declval<const AppState&>()))>;
-
-    mutable std::mutex mutex_;
-    mutable bool poisoned_ = false;
-    AppState state_;
+    Guarded<AppState> state_;
 };
 
 }  // namespace cpt::startup

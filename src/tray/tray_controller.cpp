@@ -7,27 +7,6 @@
 
 namespace cpt::tray {
 
-namespace {
-constexpr std::string_view kPoisoned = "tray state lock poisoned";
-}  // namespace
-
-Result<void> GuardedFlag::store(bool value) {
-    std::lock_guard lock(mutex_);
-    if (poisoned_) return fail(std::string(kPoisoned));
-    value_ = value;
-    return success();
-}
-
-bool GuardedFlag::load_or_false() const {
-    std::lock_guard lock(mutex_);
-    return poisoned_ ? false : value_;
-}
-
-void GuardedFlag::poison_for_testing() {
-    std::lock_guard lock(mutex_);
-    poisoned_ = true;
-}
-
 TrayController::TrayController(std::shared_ptr<platform::TrayIcon> tray, bool diagnostics,
                                bool update_check)
     : tray_(std::move(tray)), diagnostics_(diagnostics), update_check_offered_(update_check) {}
@@ -38,13 +17,13 @@ Result<void> TrayController::apply_call_state(const TrayCallStatePayload& state)
     run_waiters_if_inactive();
     if (auto stored = muted_.store(state.muted); !stored) return stored;
 
-    const bool active = active_.load_or_false();
-    const bool muted = muted_.load_or_false();
+    const bool active = active_.load_or(false);
+    const bool muted = muted_.load_or(false);
     return tray_->set_menu(tray_menu(diagnostics_, active, muted, update_check_offered_));
 }
 
 bool TrayController::call_active() const {
-    return active_.load_or_false();
+    return active_.load_or(false);
 }
 
 void TrayController::when_call_inactive(std::function<void()> task) {

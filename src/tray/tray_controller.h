@@ -8,25 +8,14 @@
 #include <utility>
 #include <vector>
 
+#include "guarded.h"
 #include "platform/app.h"
 #include "result.h"
 #include "tray/call_state_payload.h"
 
 namespace cpt::tray {
 
-// One boolean behind its own lock. A lock whose holder failed stays poisoned for good.
-class GuardedFlag {
-  public:
-    Result<void> store(bool value);
-    // The value, or false when the lock is poisoned.
-    bool load_or_false() const;
-    void poison_for_testing();
-
-  private:
-    mutable std::mutex mutex_;
-    bool value_ = false;
-    bool poisoned_ = false;
-};
+inline constexpr std::string_view kTrayStateLockPoisoned = "tray state lock poisoned";
 
 // Keeps the call state that the page reports, and the tray icon whose menu mirrors it.
 class TrayController {
@@ -49,15 +38,15 @@ class TrayController {
     void set_update_check(std::function<void(platform::App&)> check);
     void request_update_check(platform::App& app) const;
 
-    GuardedFlag& active_flag_for_testing() { return active_; }
-    GuardedFlag& muted_flag_for_testing() { return muted_; }
+    Guarded<bool>& active_flag_for_testing() { return active_; }
+    Guarded<bool>& muted_flag_for_testing() { return muted_; }
 
   private:
     void run_waiters_if_inactive();
 
     std::shared_ptr<platform::TrayIcon> tray_;
-    GuardedFlag active_;
-    GuardedFlag muted_;
+    Guarded<bool> active_{false, std::string(kTrayStateLockPoisoned)};
+    Guarded<bool> muted_{false, std::string(kTrayStateLockPoisoned)};
     const bool diagnostics_;
     const bool update_check_offered_;
 

@@ -131,7 +131,7 @@ TEST_F(ControllerTest, PoisonedActiveLockChangesNothing) {
     controller->active_flag_for_testing().poison_for_testing();
     EXPECT_EQ(controller->apply_call_state({true, true}).error(), "tray state lock poisoned");
     EXPECT_EQ(icon->set_menu_calls, 0);
-    EXPECT_FALSE(controller->muted_flag_for_testing().load_or_false());
+    EXPECT_FALSE(controller->muted_flag_for_testing().load_or(false));
 }
 
 TEST_F(ControllerTest, PoisonedMutedLockKeepsTheNewActiveValue) {
