@@ -1,6 +1,7 @@
 #pragma once
 
 #include <functional>
+#include <optional>
 #include <string>
 
 #include "result.h"
@@ -24,6 +25,12 @@ struct PermissionRequest {
     std::string top_origin;    // the top frame of the same page
 };
 
+// A yes-or-no question put to the user in a native dialog whose default answer is Cancel.
+struct Confirmation {
+    std::string question;
+    std::string confirm_label;  // the button that goes ahead, with a mnemonic ("_End call")
+};
+
 struct WindowOptions {
     std::string label;
     std::string url;  // start page, loaded as a remote page
@@ -37,6 +44,13 @@ struct WindowOptions {
     std::function<NavigationDecision(const std::string& target_url)> on_navigation;
     // Asked for every permission request of the web view; nothing is granted without it.
     std::function<PermissionDecision(const PermissionRequest& request)> on_permission;
+    // Asked for each response that is about to become the top-level page, with its MIME type;
+    // false saves it as a download instead and leaves the page where it is.
+    std::function<bool(const std::string& mime_type)> on_page_response;
+    // Asked when the user closes the window, before the page is: a confirmation given back is
+    // put to the user first, and the window stays unless they go ahead. The page's own
+    // beforeunload and unload run after it either way.
+    std::function<std::optional<Confirmation>()> on_close_request;
 };
 
 // A native window holding one web view. Methods must be called on the main thread.

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <functional>
+#include <optional>
 #include <string>
 
 #include "platform/app.h"
@@ -24,6 +25,10 @@ std::string start_line(const SetupContext& context);
 // Runs once the event loop is ready: main window, tray, diagnostics shortcuts, deep links,
 // inspector, start line, first update check. Only the window and the tray can fail it.
 Result<void> run_setup_step(platform::App& app, const SetupContext& context);
+
+// The line that marks the end of a run: "main window closed; quitting" when the user closed the
+// window, "quitting; exit code N" for Quit, restarts and signals.
+std::string quit_line(std::optional<int> exit_code);
 
 // An exit request without a code hides the main window instead while that window exists;
 // requests with a code always go through.

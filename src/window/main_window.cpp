@@ -2,6 +2,8 @@
 
 #include "startup/app_state.h"
 #include "startup/settings.h"
+#include "window/close_confirmation.h"
+#include "window/page_response_rule.h"
 #include "window/permission_policy.h"
 
 namespace cpt::window {
@@ -10,7 +12,8 @@ std::string main_window_user_agent() {
     return "CounselportDesktop/" CPT_VERSION " (compatible; Counselport Desktop)";
 }
 
-platform::WindowOptions main_window_options(platform::App& app, const web::Url& app_url) {
+platform::WindowOptions main_window_options(platform::App& app, const web::Url& app_url,
+                                            CallActivity call_active) {
     platform::WindowOptions options;
     options.label = std::string(kMainWindowLabel);
     options.url = app_url.href();
@@ -30,12 +33,19 @@ platform::WindowOptions main_window_options(platform::App& app, const web::Url& 
     options.on_permission = [app_url](const platform::PermissionRequest& request) {
         return permission_policy(app_url, request);
     };
+    options.on_page_response = [](const std::string& mime_type) {
+        return shows_as_page(mime_type);
+    };
+    options.on_close_request = [call_active = std::move(call_active)] {
+        return close_confirmation(call_active && call_active());
+    };
     return options;
 }
 
 Result<std::shared_ptr<platform::Window>> create_main_window(platform::App& app,
-                                                             const web::Url& app_url) {
-    return app.create_window(main_window_options(app, app_url));
+                                                             const web::Url& app_url,
+                                                             CallActivity call_active) {
+    return app.create_window(main_window_options(app, app_url, std::move(call_active)));
 }
 
 Result<void> focus_main_window(platform::App& app) {

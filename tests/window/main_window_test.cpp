@@ -14,9 +14,13 @@ web::Url url(std::string_view text) {
     return *web::parse_url(text);
 }
 
+bool no_call() {
+    return false;
+}
+
 TEST(MainWindow, IsCreatedWithItsFixedOptionsOnTheAppUrl) {
     FakeApp app;
-    auto window = create_main_window(app, url("http://LOCALHOST:3000/app"));
+    auto window = create_main_window(app, url("http://LOCALHOST:3000/app"), no_call);
     ASSERT_TRUE(window);
     ASSERT_EQ(app.created_windows.size(), 1u);
     const auto& options = app.created_windows[0];
@@ -30,14 +34,14 @@ TEST(MainWindow, IsCreatedWithItsFixedOptionsOnTheAppUrl) {
 
     app.fail_create_window = "no display";
     app.remove_window("main");
-    auto failed = create_main_window(app, url("https://counselport.com"));
+    auto failed = create_main_window(app, url("https://counselport.com"), no_call);
     ASSERT_FALSE(failed);
     EXPECT_EQ(failed.error(), "no display");
 }
 
 TEST(MainWindow, NavigationHandlerOpensOtherOriginsInTheBrowserAndRefusesThem) {
     FakeApp app;
-    auto options = main_window_options(app, url("https://counselport.com"));
+    auto options = main_window_options(app, url("https://counselport.com"), no_call);
     using platform::NavigationDecision;
     EXPECT_EQ(options.on_navigation("https://counselport.com/inbox"), NavigationDecision::Allow);
     EXPECT_EQ(options.on_navigation("about:blank"), NavigationDecision::Allow);
@@ -48,6 +52,21 @@ TEST(MainWindow, NavigationHandlerOpensOtherOriginsInTheBrowserAndRefusesThem) {
 
     app.opener_.fail = "no browser";
     EXPECT_EQ(options.on_navigation("http://counselport.com/"), NavigationDecision::Refuse);
+}
+
+// Closing ends the page, and with it a running call: only then is the user asked first.
+TEST(MainWindow, ClosingAsksFirstOnlyWhileACallIsActive) {
+    FakeApp app;
+    bool call_active = false;
+    auto options = main_window_options(app, url("https://counselport.com"),
+                                       [&call_active] { return call_active; });
+    EXPECT_EQ(options.on_close_request(), std::nullopt);
+    call_active = true;
+    auto confirmation = options.on_close_request();
+    ASSERT_TRUE(confirmation);
+    EXPECT_EQ(confirmation->question, "End the call and quit Counselport?");
+    call_active = false;
+    EXPECT_EQ(options.on_close_request(), std::nullopt);
 }
 
 TEST(FocusMainWindow, ShowsAndFocusesOrReportsWhy) {

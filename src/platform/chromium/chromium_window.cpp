@@ -67,7 +67,15 @@ ChromiumWindow::~ChromiumWindow() {
     // The shell may end right after answering the page (an update restarts as soon as the page
     // reports its call ended); the browser runs on meanwhile, so what the page does with its
     // last answer (telling its server) still goes out.
-    if (!closed_ && browser_) std::this_thread::sleep_for(kLastAnswerGrace);
+    if (!closed_ && browser_) {
+        std::this_thread::sleep_for(kLastAnswerGrace);
+        // Closing the browser skips the page's unload, which tells the server that a call
+        // ended; leaving the page runs it, and its requests get the same moment to go out.
+        if (!main_session_.empty()) {
+            send("Page.navigate", {{"url", "about:blank"}}, main_session_);
+            std::this_thread::sleep_for(kLastAnswerGrace);
+        }
+    }
     closed_ = true;
     browser_.reset();
 }
@@ -104,6 +112,7 @@ Result<void> ChromiumWindow::launch() {
         if (setup_.on_version && !product.empty())
             setup_.on_version(product.substr(product.find('/') + 1));
     });
+    route_downloads();
     send("Target.setDiscoverTargets", {{"discover", true}});
     send("Target.setAutoAttach",
          {{"autoAttach", true}, {"waitForDebuggerOnStart", true}, {"flatten", true}});
@@ -137,6 +146,10 @@ void ChromiumWindow::on_event(const json& event) {
             inspectors_.insert(text_of(info, "targetId"));
     } else if (method == "Target.targetDestroyed") {
         target_destroyed(text_of(params, "targetId"));
+    } else if (method == "Browser.downloadWillBegin") {
+        download_names_[text_of(params, "guid")] = text_of(params, "suggestedFilename");
+    } else if (method == "Browser.downloadProgress") {
+        download_progress(params);
     } else if (!sessions_.contains(session)) {
         return;
     } else if (method == "Fetch.requestPaused") {
@@ -383,6 +396,33 @@ void ChromiumWindow::on_browser_closed() {
             if (window->setup_.on_fatal) window->setup_.on_fatal(1);
         }
     });
+}
+
+// The browser writes each download under its own id in the staging folder, which no name from
+// the page or the server can change; the shell files it away once it is complete.
+void ChromiumWindow::route_downloads() {
+    auto staging = downloads_.staging_folder();
+    if (!staging) {
+        logging::warn(logging::kShellTarget, "downloads are refused: " + staging.error());
+        send("Browser.setDownloadBehavior", {{"behavior", "deny"}});
+        return;
+    }
+    send("Browser.setDownloadBehavior", {{"behavior", "allowAndName"},
+                                         {"downloadPath", staging->string()},
+                                         {"eventsEnabled", true}});
+}
+
+void ChromiumWindow::download_progress(const json& params) {
+    const std::string state = text_of(params, "state");
+    if (state != "completed" && state != "canceled") return;
+    auto name = download_names_.extract(text_of(params, "guid"));
+    if (name.empty()) return;
+    auto staged = downloads_.staging_file(name.key());
+    if (!staged) return;
+    if (state == "completed")
+        downloads_.finished(*staged, name.mapped());
+    else
+        downloads_.failed(*staged, name.mapped(), "the download was cancelled or broke off");
 }
 
 void ChromiumWindow::set_window_state(const char* state) {

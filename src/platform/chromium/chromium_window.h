@@ -11,6 +11,7 @@
 #include "platform/chromium/browser_process.h"
 #include "platform/chromium/launch_flags.h"
 #include "platform/chromium/x11_browser_window.h"
+#include "platform/gtk/download_center.h"
 #include "platform/web_engine.h"
 #include "platform/window.h"
 
@@ -77,6 +78,8 @@ class ChromiumWindow : public Window, public std::enable_shared_from_this<Chromi
     void finish_close_by_user();
     void show_app_icon();
     void set_window_state(const char* state);
+    void route_downloads();
+    void download_progress(const nlohmann::json& params);
 
     WindowOptions options_;
     WindowWiring wiring_;
@@ -91,6 +94,8 @@ class ChromiumWindow : public Window, public std::enable_shared_from_this<Chromi
     std::set<std::string> inspectors_;         // target ids of open inspectors
     std::string current_url_;                  // where the window should be after a restart
     std::optional<std::chrono::steady_clock::time_point> last_restart_;
+    gtk::DownloadCenter downloads_;
+    std::map<std::string, std::string> download_names_;  // suggested file name by download guid
     bool closed_ = false;
     bool closing_by_user_ = false;  // the window is gone, the shell not yet told
 };

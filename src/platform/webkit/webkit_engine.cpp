@@ -3,6 +3,7 @@
 #include <string>
 
 #include "platform/webkit/app_scheme.h"
+#include "platform/webkit/webkit_downloads.h"
 #include "platform/webkit/webkit_window.h"
 
 namespace cpt::platform::webkit {
@@ -53,6 +54,7 @@ WebKitEngine::WebKitEngine(const EngineFolders& folders) : context_(persistent_c
     info_.calls_available = has_peer_connections();
     if (!info_.calls_available)
         info_.calls_unavailable_reason = "this WebKitGTK build has no WebRTC (RTCPeerConnection)";
+    route_downloads(context_, downloads_);
 }
 
 WebKitEngine::~WebKitEngine() {

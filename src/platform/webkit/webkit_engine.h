@@ -4,6 +4,7 @@
 
 #include <memory>
 
+#include "platform/gtk/download_center.h"
 #include "platform/web_engine.h"
 
 namespace cpt::platform::webkit {
@@ -27,6 +28,7 @@ class WebKitEngine : public WebEngine {
 
   private:
     EngineInfo info_;
+    gtk::DownloadCenter downloads_;
     WebKitWebContext* context_ = nullptr;
 };
 

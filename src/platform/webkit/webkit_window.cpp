@@ -2,13 +2,19 @@
 
 #include "platform/bridge_message.h"
 #include "platform/gtk/app_icon.h"
+#include "platform/gtk/confirmation_dialog.h"
 #include "platform/page_bridge_script.h"
+#include "platform/services.h"
 #include "platform/webkit/relay_script.h"
 #include "web/url.h"
 
 namespace cpt::platform::webkit {
 
 namespace {
+
+// How long the page's unload may take before the window goes all the same: a page that hangs
+// in it must not keep the user from closing.
+constexpr guint kUnloadPatienceMs = 3000;
 
 void add_script(WebKitUserContentManager* manager, const std::string& source, const char* world) {
     WebKitUserScript* script =
@@ -29,9 +35,39 @@ WebKitWindow::WebKitWindow(WindowOptions options, WindowWiring wiring)
 
 WebKitWindow::~WebKitWindow() {
     if (window_) {
+        // Quit, a restart or a signal: the page still hears of its end (its unload tells the
+        // server that a call ended) before the web view goes.
+        unload_page_and_wait();
         g_signal_handlers_disconnect_by_data(window_, this);
         gtk_widget_destroy(window_);
     }
+}
+
+// Leaving the page for an empty one runs its pagehide and unload handlers, which closing the
+// web view alone does not; requests they start (beacons, keep-alive fetches) are then under way.
+void WebKitWindow::unload_page_and_wait() {
+    WebKitWebView* view = WEBKIT_WEB_VIEW(g_object_ref(view_));
+    // A page kept for going back hears pagehide only; this one must hear unload.
+    webkit_settings_set_enable_page_cache(webkit_web_view_get_settings(view), FALSE);
+    GMainLoop* loop = g_main_loop_new(nullptr, FALSE);
+    const gulong loaded = g_signal_connect(
+        view, "load-changed", G_CALLBACK(+[](WebKitWebView*, WebKitLoadEvent event, gpointer loop) {
+            if (event == WEBKIT_LOAD_FINISHED) g_main_loop_quit(static_cast<GMainLoop*>(loop));
+        }),
+        loop);
+    const guint patience = g_timeout_add(
+        kUnloadPatienceMs,
+        [](gpointer loop) -> gboolean {
+            g_main_loop_quit(static_cast<GMainLoop*>(loop));
+            return G_SOURCE_CONTINUE;
+        },
+        loop);
+    webkit_web_view_load_uri(view, "about:blank");
+    g_main_loop_run(loop);
+    g_source_remove(patience);
+    g_signal_handler_disconnect(view, loaded);
+    g_main_loop_unref(loop);
+    g_object_unref(view);
 }
 
 Result<std::shared_ptr<WebKitWindow>> WebKitWindow::create(WebKitWebContext* context,
@@ -71,6 +107,8 @@ Result<void> WebKitWindow::build(WebKitWebContext* context) {
     g_signal_connect(view_, "query-permission-state", G_CALLBACK(on_permission_query), this);
     g_signal_connect(webkit_web_view_get_inspector(view_), "closed",
                      G_CALLBACK(on_inspector_closed), this);
+    // WebKit emits "close" once the page's beforeunload has let the window go.
+    g_signal_connect(view_, "close", G_CALLBACK(on_page_closed), this);
     gtk_widget_set_size_request(GTK_WIDGET(view_), options_.min_width, options_.min_height);
 
     window_ = gtk_window_new(GTK_WINDOW_TOPLEVEL);
@@ -83,6 +121,12 @@ Result<void> WebKitWindow::build(WebKitWebContext* context) {
     g_list_free(icons);
     gtk_container_add(GTK_CONTAINER(window_), GTK_WIDGET(view_));
     g_signal_connect(window_, "destroy", G_CALLBACK(on_window_destroyed), this);
+    g_signal_connect(window_, "delete-event", G_CALLBACK(on_delete_event), this);
+    // Before the web view sees them: these keys mean the same on every page.
+    g_signal_connect(window_, "key-press-event", G_CALLBACK(on_key_press), this);
+    g_signal_connect(window_, "window-state-event", G_CALLBACK(on_window_state), this);
+    g_signal_connect(view_, "button-press-event", G_CALLBACK(on_button_press), this);
+    g_signal_connect(view_, "scroll-event", G_CALLBACK(on_scroll), this);
 
     webkit_web_view_load_uri(view_, options_.url.c_str());
     gtk_widget_show_all(window_);
@@ -152,6 +196,8 @@ void WebKitWindow::close_devtools() {
 
 gboolean WebKitWindow::on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision,
                                         WebKitPolicyDecisionType type, gpointer self) {
+    if (type == WEBKIT_POLICY_DECISION_TYPE_RESPONSE)
+        return decide_response(WEBKIT_RESPONSE_POLICY_DECISION(decision), self);
     if (type != WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION &&
         type != WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION)
         return FALSE;
@@ -165,6 +211,18 @@ gboolean WebKitWindow::on_decide_policy(WebKitWebView*, WebKitPolicyDecision* de
         return TRUE;
     }
     return FALSE;
+}
+
+gboolean WebKitWindow::decide_response(WebKitResponsePolicyDecision* decision, gpointer self) {
+    auto* window = static_cast<WebKitWindow*>(self);
+    if (!window->options_.on_page_response ||
+        !webkit_response_policy_decision_is_main_frame_main_resource(decision))
+        return FALSE;
+    const gchar* mime_type =
+        webkit_uri_response_get_mime_type(webkit_response_policy_decision_get_response(decision));
+    if (window->options_.on_page_response(mime_type ? mime_type : "")) return FALSE;
+    webkit_policy_decision_download(WEBKIT_POLICY_DECISION(decision));
+    return TRUE;
 }
 
 gboolean WebKitWindow::on_permission_request(WebKitWebView* view, WebKitPermissionRequest* request,
@@ -259,6 +317,98 @@ gboolean WebKitWindow::on_bridge_message(WebKitUserContentManager*, JSCValue* va
 
 void WebKitWindow::on_inspector_closed(WebKitWebInspector*, gpointer self) {
     static_cast<WebKitWindow*>(self)->devtools_open_ = false;
+}
+
+gboolean WebKitWindow::on_delete_event(GtkWidget*, GdkEvent*, gpointer self) {
+    static_cast<WebKitWindow*>(self)->request_close();
+    return TRUE;  // the window goes only once the page has let it
+}
+
+void WebKitWindow::request_close() {
+    if (asking_to_close_) return;
+    if (options_.on_close_request) {
+        if (auto confirmation = options_.on_close_request()) {
+            asking_to_close_ = true;
+            const bool go_ahead = gtk::ask_to_confirm(GTK_WINDOW(window_), *confirmation);
+            asking_to_close_ = false;
+            if (!go_ahead || !window_) return;
+        }
+    }
+    // Runs the page's beforeunload; its prompt may keep the window.
+    webkit_web_view_try_close(view_);
+}
+
+gboolean WebKitWindow::on_key_press(GtkWidget*, GdkEventKey* event, gpointer self) {
+    unsigned modifiers = 0;
+    if (event->state & GDK_SHIFT_MASK) modifiers |= static_cast<unsigned>(Modifier::Shift);
+    if (event->state & GDK_CONTROL_MASK) modifiers |= static_cast<unsigned>(Modifier::Control);
+    if (event->state & GDK_MOD1_MASK) modifiers |= static_cast<unsigned>(Modifier::Alt);
+    if (event->state & GDK_SUPER_MASK) modifiers |= static_cast<unsigned>(Modifier::Super);
+    const gchar* name = gdk_keyval_name(gdk_keyval_to_lower(event->keyval));
+    auto command = page_command_for_key(KeyPress{modifiers, name ? name : ""});
+    if (!command) return FALSE;
+    static_cast<WebKitWindow*>(self)->run_page_command(*command);
+    return TRUE;
+}
+
+gboolean WebKitWindow::on_button_press(GtkWidget*, GdkEventButton* event, gpointer self) {
+    if (event->type != GDK_BUTTON_PRESS) return FALSE;
+    auto command = page_command_for_button(event->button);
+    if (!command) return FALSE;
+    static_cast<WebKitWindow*>(self)->run_page_command(*command);
+    return TRUE;
+}
+
+// Control with the wheel zooms, as in the desktop's other windows.
+gboolean WebKitWindow::on_scroll(GtkWidget*, GdkEventScroll* event, gpointer self) {
+    if (!(event->state & GDK_CONTROL_MASK)) return FALSE;
+    double delta = 0;
+    if (event->direction == GDK_SCROLL_UP) delta = -1;
+    if (event->direction == GDK_SCROLL_DOWN) delta = 1;
+    if (event->direction == GDK_SCROLL_SMOOTH) delta = event->delta_y;
+    if (delta != 0)
+        static_cast<WebKitWindow*>(self)->run_page_command(delta < 0 ? PageCommand::ZoomIn
+                                                                     : PageCommand::ZoomOut);
+    return TRUE;
+}
+
+gboolean WebKitWindow::on_window_state(GtkWidget*, GdkEventWindowState* event, gpointer self) {
+    static_cast<WebKitWindow*>(self)->full_screen_ =
+        (event->new_window_state & GDK_WINDOW_STATE_FULLSCREEN) != 0;
+    return FALSE;
+}
+
+void WebKitWindow::run_page_command(PageCommand command) {
+    switch (command) {
+        case PageCommand::Back:
+            webkit_web_view_go_back(view_);
+            return;
+        case PageCommand::Forward:
+            webkit_web_view_go_forward(view_);
+            return;
+        case PageCommand::Reload:
+            webkit_web_view_reload(view_);
+            return;
+        case PageCommand::ZoomIn:
+        case PageCommand::ZoomOut:
+        case PageCommand::ZoomReset:
+            webkit_web_view_set_zoom_level(
+                view_, zoom_after(webkit_web_view_get_zoom_level(view_), command));
+            return;
+        case PageCommand::ToggleFullScreen:
+            if (full_screen_)
+                gtk_window_unfullscreen(GTK_WINDOW(window_));
+            else
+                gtk_window_fullscreen(GTK_WINDOW(window_));
+            return;
+    }
+}
+
+void WebKitWindow::on_page_closed(WebKitWebView*, gpointer self) {
+    auto* window = static_cast<WebKitWindow*>(self);
+    if (!window->window_) return;
+    window->unload_page_and_wait();
+    if (window->window_) gtk_widget_destroy(window->window_);
 }
 
 void WebKitWindow::on_window_destroyed(GtkWidget*, gpointer self) {

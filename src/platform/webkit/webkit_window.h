@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/page_keys.h"
 #include "platform/web_engine.h"
 #include "platform/window.h"
 
@@ -36,9 +37,13 @@ class WebKitWindow : public Window {
     Result<void> build(WebKitWebContext* context);
     Result<void> require_alive() const;
     void install_user_content(WebKitUserContentManager* manager);
+    void request_close();
+    void run_page_command(PageCommand command);
+    void unload_page_and_wait();
 
     static gboolean on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision,
                                      WebKitPolicyDecisionType type, gpointer self);
+    static gboolean decide_response(WebKitResponsePolicyDecision* decision, gpointer self);
     static gboolean on_bridge_message(WebKitUserContentManager*, JSCValue* value,
                                       WebKitScriptMessageReply* reply, gpointer self);
     static gboolean on_permission_request(WebKitWebView*, WebKitPermissionRequest* request,
@@ -47,6 +52,12 @@ class WebKitWindow : public Window {
                                         gpointer self);
     static void on_inspector_closed(WebKitWebInspector*, gpointer self);
     static void on_window_destroyed(GtkWidget*, gpointer self);
+    static gboolean on_delete_event(GtkWidget*, GdkEvent*, gpointer self);
+    static gboolean on_key_press(GtkWidget*, GdkEventKey* event, gpointer self);
+    static gboolean on_button_press(GtkWidget*, GdkEventButton* event, gpointer self);
+    static gboolean on_scroll(GtkWidget*, GdkEventScroll* event, gpointer self);
+    static gboolean on_window_state(GtkWidget*, GdkEventWindowState* event, gpointer self);
+    static void on_page_closed(WebKitWebView*, gpointer self);
 
     WindowOptions options_;
     WindowWiring wiring_;
@@ -54,6 +65,8 @@ class WebKitWindow : public Window {
     WebKitWebView* view_ = nullptr;
     WebKitUserContentManager* content_ = nullptr;
     bool devtools_open_ = false;
+    bool asking_to_close_ = false;  // the close confirmation is up
+    bool full_screen_ = false;
 };
 
 }  // namespace cpt::platform::webkit
