@@ -71,12 +71,12 @@ int launch(platform::Builder& builder, const LaunchInputs& inputs) {
     description.assets = &serve_offline_page;
     auto folders = engine_folders(config.identifier, inputs.env);
     if (!folders) return fatal(inputs.standard_error, folders.error());
+    const std::filesystem::path window_view_file = folders->data / "window.json";
     description.engine_folders = std::move(*folders);
     description.commands = &bridge::dispatch_command;
     description.setup = [context = SetupContext{app_url->parsed, app_url->text, diagnostics,
-                                                inputs.check_for_updates}](platform::App& app) {
-        return run_setup_step(app, context);
-    };
+                                                inputs.check_for_updates, window_view_file}](
+                            platform::App& app) { return run_setup_step(app, context); };
 
     auto ran = builder.run(std::move(description), &handle_run_event);
     if (!ran) return fatal(inputs.standard_error, ran.error());

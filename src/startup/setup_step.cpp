@@ -16,10 +16,14 @@ std::string start_line(const SetupContext& context) {
 Result<void> run_setup_step(platform::App& app, const SetupContext& context) {
     if (!app.get_window(window::kMainWindowLabel)) {
         // The tray keeps the call state the page reports; it is built after the window.
-        auto created = window::create_main_window(app, context.app_url, [&app] {
-            auto tray = app.state().get<tray::TrayController>();
-            return tray && tray->call_active();
-        });
+        auto created = window::create_main_window(
+            app, context.app_url,
+            window::MainWindowContext{.call_active =
+                                          [&app] {
+                                              auto tray = app.state().get<tray::TrayController>();
+                                              return tray && tray->call_active();
+                                          },
+                                      .view_file = context.window_view_file});
         if (!created) return fail(created.error());
     }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <filesystem>
 #include <functional>
 #include <optional>
 #include <string>
@@ -17,6 +18,8 @@ struct SetupContext {
     std::string app_url_text;  // normalised
     bool diagnostics = false;
     std::function<void(platform::App&)> check_for_updates;
+    // Where the main window's place and zoom are kept between starts.
+    std::filesystem::path window_view_file;
 };
 
 // "Counselport desktop started; app_url=… diagnostics=… updater=true".

@@ -1,10 +1,12 @@
 #include "window/main_window.h"
 
 #include "startup/app_state.h"
+#include "startup/logging.h"
 #include "startup/settings.h"
 #include "window/close_confirmation.h"
 #include "window/page_response_rule.h"
 #include "window/permission_policy.h"
+#include "window/window_view_file.h"
 
 namespace cpt::window {
 
@@ -13,7 +15,7 @@ std::string main_window_user_agent() {
 }
 
 platform::WindowOptions main_window_options(platform::App& app, const web::Url& app_url,
-                                            CallActivity call_active) {
+                                            MainWindowContext context) {
     platform::WindowOptions options;
     options.label = std::string(kMainWindowLabel);
     options.url = app_url.href();
@@ -26,26 +28,38 @@ platform::WindowOptions main_window_options(platform::App& app, const web::Url& 
     options.on_navigation = [&app, app_url](const std::string& target_url) {
         if (navigation_rule(app_url, target_url) == NavigationRuling::Allow)
             return platform::NavigationDecision::Allow;
+        logging::debug(logging::kShellTarget, refused_navigation_line(target_url));
         // The browser is the user's; a failure to start it leaves nothing for the shell to do.
         static_cast<void>(app.opener().open_url(target_url));
         return platform::NavigationDecision::Refuse;
     };
     options.on_permission = [app_url](const platform::PermissionRequest& request) {
-        return permission_policy(app_url, request);
+        auto decision = permission_policy(app_url, request);
+        if (decision == platform::PermissionDecision::Deny && !request.ahead_of_request)
+            logging::info(logging::kShellTarget, permission_denied_line(request));
+        return decision;
     };
     options.on_page_response = [](const std::string& mime_type) {
         return shows_as_page(mime_type);
     };
-    options.on_close_request = [call_active = std::move(call_active)] {
+    options.on_close_request = [call_active = std::move(context.call_active)] {
         return close_confirmation(call_active && call_active());
     };
+    if (!context.view_file.empty()) {
+        options.restored_view = load_window_view(context.view_file);
+        options.on_view_changed = [file = context.view_file](const platform::WindowView& view) {
+            if (auto saved = save_window_view(file, view); !saved)
+                logging::warn(logging::kShellTarget,
+                              "the window's place and zoom are not kept: " + saved.error());
+        };
+    }
     return options;
 }
 
 Result<std::shared_ptr<platform::Window>> create_main_window(platform::App& app,
                                                              const web::Url& app_url,
-                                                             CallActivity call_active) {
-    return app.create_window(main_window_options(app, app_url, std::move(call_active)));
+                                                             MainWindowContext context) {
+    return app.create_window(main_window_options(app, app_url, std::move(context)));
 }
 
 Result<void> focus_main_window(platform::App& app) {

@@ -29,4 +29,8 @@ NavigationRuling navigation_rule(const web::Url& app_url, std::string_view targe
     return NavigationRuling::OpenInBrowser;
 }
 
+std::string refused_navigation_line(std::string_view target_url) {
+    return "navigation refused: " + std::string(target_url) + "; handed to the system's handler";
+}
+
 }  // namespace cpt::window

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <string>
 #include <string_view>
 
 #include "web/url.h"
@@ -16,5 +17,8 @@ enum class NavigationRuling {
 // browser, and schemes the web view cannot show (mailto:, tel:, …) to their handler, so that
 // they never replace the page.
 NavigationRuling navigation_rule(const web::Url& app_url, std::string_view target_url);
+
+// "navigation refused: <target>; handed to the system's handler", the debug line of a refusal.
+std::string refused_navigation_line(std::string_view target_url);
 
 }  // namespace cpt::window

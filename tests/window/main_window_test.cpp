@@ -4,6 +4,7 @@
 
 #include "startup/app_state.h"
 #include "support/fake_platform.h"
+#include "support/log_capture.h"
 
 namespace cpt::window {
 namespace {
@@ -14,9 +15,11 @@ web::Url url(std::string_view text) {
     return *web::parse_url(text);
 }
 
-bool no_call() {
+bool no_call_active() {
     return false;
 }
+
+const MainWindowContext no_call{.call_active = &no_call_active, .view_file = {}};
 
 TEST(MainWindow, IsCreatedWithItsFixedOptionsOnTheAppUrl) {
     FakeApp app;
@@ -54,12 +57,36 @@ TEST(MainWindow, NavigationHandlerOpensOtherOriginsInTheBrowserAndRefusesThem) {
     EXPECT_EQ(options.on_navigation("http://counselport.com/"), NavigationDecision::Refuse);
 }
 
+// What the user did and what the shell refused can be read back from the log.
+TEST(MainWindow, RefusedNavigationsAndDeniedRequestsAreLogged) {
+    testing::LogCapture log;
+    FakeApp app;
+    auto options = main_window_options(app, url("https://counselport.com"), no_call);
+    options.on_navigation("https://counselport.com/inbox");
+    options.on_navigation("mailto:help@counselport.com");
+    EXPECT_EQ(
+        log.messages(logging::Level::Debug),
+        std::vector<std::string>{
+            "navigation refused: mailto:help@counselport.com; handed to the system's handler"});
+
+    using platform::PermissionKind;
+    using platform::PermissionRequest;
+    const std::string own = "https://counselport.com", other = "https://example.org";
+    options.on_permission(PermissionRequest{PermissionKind::Microphone, own, own, false});
+    options.on_permission(PermissionRequest{PermissionKind::Camera, other, own, false});
+    options.on_permission(PermissionRequest{PermissionKind::Other, own, own, true});  // a query
+    EXPECT_EQ(log.messages(logging::Level::Info),
+              std::vector<std::string>{
+                  "permission denied: camera for https://example.org in https://counselport.com"});
+}
+
 // Closing ends the page, and with it a running call: only then is the user asked first.
 TEST(MainWindow, ClosingAsksFirstOnlyWhileACallIsActive) {
     FakeApp app;
     bool call_active = false;
-    auto options = main_window_options(app, url("https://counselport.com"),
-                                       [&call_active] { return call_active; });
+    auto options = main_window_options(
+        app, url("https://counselport.com"),
+        MainWindowContext{.call_active = [&call_active] { return call_active; }, .view_file = {}});
     EXPECT_EQ(options.on_close_request(), std::nullopt);
     call_active = true;
     auto confirmation = options.on_close_request();

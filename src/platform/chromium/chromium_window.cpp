@@ -2,6 +2,8 @@
 
 #include <glib.h>
 
+#include <algorithm>
+#include <cctype>
 #include <thread>
 
 #include "platform/bridge_message.h"
@@ -22,6 +24,9 @@ namespace {
 constexpr std::size_t kMaxEarlyCalls = 64;
 
 constexpr auto kLastAnswerGrace = std::chrono::milliseconds(500);
+
+// How often the window's place is read while the shell runs.
+constexpr guint kBoundsIntervalSeconds = 1;
 
 // A browser that dies again this soon after being restarted is not restarted again.
 constexpr auto kRestartInterval = std::chrono::minutes(1);
@@ -64,6 +69,7 @@ ChromiumWindow::ChromiumWindow(WindowOptions options, WindowWiring wiring, Setup
       current_url_(options_.url) {}
 
 ChromiumWindow::~ChromiumWindow() {
+    if (bounds_watch_) g_source_remove(bounds_watch_);
     // The shell may end right after answering the page (an update restarts as soon as the page
     // reports its call ended); the browser runs on meanwhile, so what the page does with its
     // last answer (telling its server) still goes out.
@@ -255,6 +261,10 @@ void ChromiumWindow::set_up_main_page(const std::string& session) {
         json result = reply.value("result", json::object());
         auto id = result.find("windowId");
         if (id != result.end() && id->is_number_integer()) window_id_ = id->get<long long>();
+        if (window_id_ && options_.restored_view.geometry &&
+            options_.restored_view.geometry->maximized)
+            set_window_state("maximized");
+        follow_window_bounds();
     });
     grant_permissions();
     send("Page.navigate", {{"url", current_url_}}, session);
@@ -270,8 +280,11 @@ void ChromiumWindow::grant_permissions() {
     };
     for (const auto& [kind, name] : kinds) {
         if (!options_.on_permission) break;
-        PermissionDecision decision = options_.on_permission(
-            PermissionRequest{.kind = kind, .frame_origin = app_origin, .top_origin = app_origin});
+        PermissionDecision decision =
+            options_.on_permission(PermissionRequest{.kind = kind,
+                                                     .frame_origin = app_origin,
+                                                     .top_origin = app_origin,
+                                                     .ahead_of_request = true});
         // Chromium shows its picker for display capture whatever the permission says.
         if (decision != PermissionDecision::Deny) granted.push_back(name);
     }
@@ -286,6 +299,8 @@ void ChromiumWindow::grant_permissions() {
 }
 
 void ChromiumWindow::request_paused(const std::string& session, const json& params) {
+    if (params.contains("responseStatusCode") || params.contains("responseErrorReason"))
+        return response_paused(session, params);
     const std::string request_id = text_of(params, "requestId");
     const std::string url = text_of(params.value("request", json::object()), "url");
     if (origin_of(url) == app_local_origin_) {
@@ -312,7 +327,38 @@ void ChromiumWindow::request_paused(const std::string& session, const json& para
         send("Fetch.failRequest", {{"requestId", request_id}, {"errorReason", "Aborted"}}, session);
         return;
     }
-    send("Fetch.continueRequest", {{"requestId", request_id}}, session);
+    // The response of the top frame's document is looked at before it replaces the app.
+    const bool page_document = text_of(params, "resourceType") == "Document" &&
+                               session == main_session_ &&
+                               text_of(params, "frameId") == main_target_;
+    send("Fetch.continueRequest", {{"requestId", request_id}, {"interceptResponse", page_document}},
+         session);
+}
+
+// A document that the browser would show bare in place of the app (a PDF, a CSV) is marked as
+// an attachment, which the browser saves as a download and leaves the page where it is.
+void ChromiumWindow::response_paused(const std::string& session, const json& params) {
+    const std::string request_id = text_of(params, "requestId");
+    const int status = params.value("responseStatusCode", 0);
+    json headers = params.value("responseHeaders", json::array());
+    std::string mime_type;
+    bool attachment = false;
+    for (const json& header : headers) {
+        std::string name = text_of(header, "name");
+        std::transform(name.begin(), name.end(), name.begin(),
+                       [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+        if (name == "content-type") mime_type = text_of(header, "value");
+        if (name == "content-disposition") attachment = true;
+    }
+    if (status < 200 || status >= 300 || attachment || !options_.on_page_response ||
+        options_.on_page_response(mime_type)) {
+        send("Fetch.continueResponse", {{"requestId", request_id}}, session);
+        return;
+    }
+    headers.push_back({{"name", "Content-Disposition"}, {"value", "attachment"}});
+    send("Fetch.continueResponse",
+         {{"requestId", request_id}, {"responseCode", status}, {"responseHeaders", headers}},
+         session);
 }
 
 void ChromiumWindow::binding_called(const std::string& session, const json& params) {
@@ -423,6 +469,50 @@ void ChromiumWindow::download_progress(const json& params) {
         downloads_.finished(*staged, name.mapped());
     else
         downloads_.failed(*staged, name.mapped(), "the download was cancelled or broke off");
+}
+
+void ChromiumWindow::follow_window_bounds() {
+    if (bounds_watch_ || !options_.on_view_changed) return;
+    bounds_watch_ = g_timeout_add_seconds(
+        kBoundsIntervalSeconds,
+        [](gpointer self) -> gboolean {
+            auto* window = static_cast<ChromiumWindow*>(self);
+            if (window->closed_ || !window->window_id_) return G_SOURCE_CONTINUE;
+            window->send(
+                "Browser.getWindowBounds", {{"windowId", *window->window_id_}}, {},
+                [window](const json& reply) {
+                    window->bounds_read(
+                        reply.value("result", json::object()).value("bounds", json::object()));
+                });
+            return G_SOURCE_CONTINUE;
+        },
+        this);
+}
+
+// The state comes from the browser, the place from the X server. Only a change is written
+// down; a maximised or full-screen window keeps its normal place.
+void ChromiumWindow::bounds_read(const json& bounds) {
+    const std::string state = text_of(bounds, "windowState");
+    WindowGeometry geometry = geometry_.value_or(WindowGeometry{});
+    if (state == "normal") {
+        auto place = native_window_ ? native_window_->geometry() : std::nullopt;
+        if (!place) return;
+        geometry.x = place->x;
+        geometry.y = place->y;
+        geometry.width = place->width;
+        geometry.height = place->height;
+    } else if (!geometry_ || state == "minimized") {
+        return;
+    }
+    geometry.maximized = state == "maximized";
+    if (geometry_ &&
+        std::tie(geometry_->x, geometry_->y, geometry_->width, geometry_->height,
+                 geometry_->maximized) ==
+            std::tie(geometry.x, geometry.y, geometry.width, geometry.height, geometry.maximized))
+        return;
+    geometry_ = geometry;
+    options_.on_view_changed(
+        WindowView{.geometry = geometry_, .zoom = options_.restored_view.zoom});
 }
 
 void ChromiumWindow::set_window_state(const char* state) {

@@ -73,12 +73,15 @@ class ChromiumWindow : public Window, public std::enable_shared_from_this<Chromi
     void set_up_main_page(const std::string& session);
     void grant_permissions();
     void request_paused(const std::string& session, const nlohmann::json& params);
+    void response_paused(const std::string& session, const nlohmann::json& params);
     void binding_called(const std::string& session, const nlohmann::json& params);
     void target_destroyed(const std::string& target_id);
     void finish_close_by_user();
     void show_app_icon();
     void set_window_state(const char* state);
     void route_downloads();
+    void follow_window_bounds();
+    void bounds_read(const nlohmann::json& bounds);
     void download_progress(const nlohmann::json& params);
 
     WindowOptions options_;
@@ -95,6 +98,9 @@ class ChromiumWindow : public Window, public std::enable_shared_from_this<Chromi
     std::string current_url_;                  // where the window should be after a restart
     std::optional<std::chrono::steady_clock::time_point> last_restart_;
     gtk::DownloadCenter downloads_;
+    // The window's place as last read from the browser, which tells of no moves itself.
+    std::optional<WindowGeometry> geometry_;
+    guint bounds_watch_ = 0;
     std::map<std::string, std::string> download_names_;  // suggested file name by download guid
     bool closed_ = false;
     bool closing_by_user_ = false;  // the window is gone, the shell not yet told

@@ -3,9 +3,11 @@
 #include "platform/bridge_message.h"
 #include "platform/gtk/app_icon.h"
 #include "platform/gtk/confirmation_dialog.h"
+#include "platform/gtk/monitors.h"
 #include "platform/page_bridge_script.h"
 #include "platform/services.h"
 #include "platform/webkit/relay_script.h"
+#include "platform/window_placement.h"
 #include "web/url.h"
 
 namespace cpt::platform::webkit {
@@ -35,6 +37,7 @@ WebKitWindow::WebKitWindow(WindowOptions options, WindowWiring wiring)
 
 WebKitWindow::~WebKitWindow() {
     if (window_) {
+        report_view();
         // Quit, a restart or a signal: the page still hears of its end (its unload tells the
         // server that a call ended) before the web view goes.
         unload_page_and_wait();
@@ -120,11 +123,13 @@ Result<void> WebKitWindow::build(WebKitWebContext* context) {
     gtk_window_set_icon_list(GTK_WINDOW(window_), icons);
     g_list_free(icons);
     gtk_container_add(GTK_CONTAINER(window_), GTK_WIDGET(view_));
+    place_as_before();
     g_signal_connect(window_, "destroy", G_CALLBACK(on_window_destroyed), this);
     g_signal_connect(window_, "delete-event", G_CALLBACK(on_delete_event), this);
     // Before the web view sees them: these keys mean the same on every page.
     g_signal_connect(window_, "key-press-event", G_CALLBACK(on_key_press), this);
     g_signal_connect(window_, "window-state-event", G_CALLBACK(on_window_state), this);
+    g_signal_connect(window_, "configure-event", G_CALLBACK(on_configure), this);
     g_signal_connect(view_, "button-press-event", G_CALLBACK(on_button_press), this);
     g_signal_connect(view_, "scroll-event", G_CALLBACK(on_scroll), this);
 
@@ -282,7 +287,8 @@ gboolean WebKitWindow::on_permission_query(WebKitWebView* view, WebKitPermission
                                       ? window->options_.on_permission(PermissionRequest{
                                             .kind = kind,
                                             .frame_origin = frame_origin,
-                                            .top_origin = page ? page->origin() : "null"})
+                                            .top_origin = page ? page->origin() : "null",
+                                            .ahead_of_request = true})
                                       : PermissionDecision::Deny;
     webkit_permission_state_query_finish(
         query, decision == PermissionDecision::Grant           ? WEBKIT_PERMISSION_STATE_GRANTED
@@ -373,9 +379,38 @@ gboolean WebKitWindow::on_scroll(GtkWidget*, GdkEventScroll* event, gpointer sel
 }
 
 gboolean WebKitWindow::on_window_state(GtkWidget*, GdkEventWindowState* event, gpointer self) {
-    static_cast<WebKitWindow*>(self)->full_screen_ =
-        (event->new_window_state & GDK_WINDOW_STATE_FULLSCREEN) != 0;
+    auto* window = static_cast<WebKitWindow*>(self);
+    window->full_screen_ = (event->new_window_state & GDK_WINDOW_STATE_FULLSCREEN) != 0;
+    window->maximized_ = (event->new_window_state & GDK_WINDOW_STATE_MAXIMIZED) != 0;
     return FALSE;
+}
+
+gboolean WebKitWindow::on_configure(GtkWidget*, GdkEventConfigure*, gpointer self) {
+    auto* window = static_cast<WebKitWindow*>(self);
+    if (window->maximized_ || window->full_screen_) return FALSE;
+    WindowGeometry geometry;
+    gtk_window_get_position(GTK_WINDOW(window->window_), &geometry.x, &geometry.y);
+    gtk_window_get_size(GTK_WINDOW(window->window_), &geometry.width, &geometry.height);
+    window->normal_geometry_ = geometry;
+    return FALSE;
+}
+
+void WebKitWindow::place_as_before() {
+    webkit_web_view_set_zoom_level(view_, options_.restored_view.zoom);
+    if (!options_.restored_view.geometry) return;
+    const WindowGeometry placed =
+        placed_on_monitors(*options_.restored_view.geometry, gtk::monitor_work_areas());
+    gtk_window_set_default_size(GTK_WINDOW(window_), placed.width, placed.height);
+    gtk_window_move(GTK_WINDOW(window_), placed.x, placed.y);
+    if (placed.maximized) gtk_window_maximize(GTK_WINDOW(window_));
+    normal_geometry_ = placed;
+}
+
+void WebKitWindow::report_view() {
+    if (!options_.on_view_changed || !view_) return;
+    WindowView view{.geometry = normal_geometry_, .zoom = webkit_web_view_get_zoom_level(view_)};
+    if (view.geometry) view.geometry->maximized = maximized_;
+    options_.on_view_changed(view);
 }
 
 void WebKitWindow::run_page_command(PageCommand command) {
@@ -394,6 +429,7 @@ void WebKitWindow::run_page_command(PageCommand command) {
         case PageCommand::ZoomReset:
             webkit_web_view_set_zoom_level(
                 view_, zoom_after(webkit_web_view_get_zoom_level(view_), command));
+            report_view();
             return;
         case PageCommand::ToggleFullScreen:
             if (full_screen_)
@@ -407,6 +443,7 @@ void WebKitWindow::run_page_command(PageCommand command) {
 void WebKitWindow::on_page_closed(WebKitWebView*, gpointer self) {
     auto* window = static_cast<WebKitWindow*>(self);
     if (!window->window_) return;
+    window->report_view();
     window->unload_page_and_wait();
     if (window->window_) gtk_widget_destroy(window->window_);
 }

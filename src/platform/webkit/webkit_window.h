@@ -5,6 +5,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -39,6 +40,8 @@ class WebKitWindow : public Window {
     void install_user_content(WebKitUserContentManager* manager);
     void request_close();
     void run_page_command(PageCommand command);
+    void place_as_before();
+    void report_view();
     void unload_page_and_wait();
 
     static gboolean on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision,
@@ -56,6 +59,7 @@ class WebKitWindow : public Window {
     static gboolean on_key_press(GtkWidget*, GdkEventKey* event, gpointer self);
     static gboolean on_button_press(GtkWidget*, GdkEventButton* event, gpointer self);
     static gboolean on_scroll(GtkWidget*, GdkEventScroll* event, gpointer self);
+    static gboolean on_configure(GtkWidget*, GdkEventConfigure*, gpointer self);
     static gboolean on_window_state(GtkWidget*, GdkEventWindowState* event, gpointer self);
     static void on_page_closed(WebKitWebView*, gpointer self);
 
@@ -67,6 +71,9 @@ class WebKitWindow : public Window {
     bool devtools_open_ = false;
     bool asking_to_close_ = false;  // the close confirmation is up
     bool full_screen_ = false;
+    bool maximized_ = false;
+    // The last place of the window when neither maximised nor full screen: where it goes back to.
+    std::optional<WindowGeometry> normal_geometry_;
 };
 
 }  // namespace cpt::platform::webkit
