@@ -20,7 +20,7 @@ struct Binding {
 };
 
 // Zoom keys take Shift as it comes: "+" is a shifted key on many layouts.
-constexpr std::array<Binding, 17> kBindings = {{
+constexpr std::array<Binding, 20> kBindings = {{
     {kAlt, "Left", PageCommand::Back},
     {kAlt, "Right", PageCommand::Forward},
     {0, "Back", PageCommand::Back},
@@ -38,6 +38,9 @@ constexpr std::array<Binding, 17> kBindings = {{
     {kControl, "0", PageCommand::ZoomReset},
     {kControl, "KP_0", PageCommand::ZoomReset},
     {0, "F11", PageCommand::ToggleFullScreen},
+    {kControl, "z", PageCommand::Undo},
+    {kControl | kShift, "z", PageCommand::Redo},
+    {kControl, "y", PageCommand::Redo},
 }};
 
 constexpr std::array<double, 17> kZoomLevels = {0.25, 0.33, 0.5,  0.67, 0.75, 0.8, 0.9, 1.0, 1.1,

@@ -7,7 +7,17 @@ namespace cpt::platform {
 
 // What the desktop's usual keys and mouse buttons do to the page in a window, where the engine
 // does not do it itself.
-enum class PageCommand { Back, Forward, Reload, ZoomIn, ZoomOut, ZoomReset, ToggleFullScreen };
+enum class PageCommand {
+    Back,
+    Forward,
+    Reload,
+    ZoomIn,
+    ZoomOut,
+    ZoomReset,
+    ToggleFullScreen,
+    Undo,  // in the text field being edited
+    Redo,
+};
 
 struct KeyPress {
     unsigned modifiers = 0;  // bit set of Modifier (platform/services.h)

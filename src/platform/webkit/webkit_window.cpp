@@ -431,6 +431,13 @@ void WebKitWindow::run_page_command(PageCommand command) {
                 view_, zoom_after(webkit_web_view_get_zoom_level(view_), command));
             report_view();
             return;
+        // WebKitGTK binds neither key to its editor.
+        case PageCommand::Undo:
+            webkit_web_view_execute_editing_command(view_, WEBKIT_EDITING_COMMAND_UNDO);
+            return;
+        case PageCommand::Redo:
+            webkit_web_view_execute_editing_command(view_, WEBKIT_EDITING_COMMAND_REDO);
+            return;
         case PageCommand::ToggleFullScreen:
             if (full_screen_)
                 gtk_window_unfullscreen(GTK_WINDOW(window_));
