@@ -8,6 +8,7 @@
 #include "startup/app_state.h"
 #include "startup/bundle_config.h"
 #include "startup/data_folders.h"
+#include "startup/log_folder.h"
 #include "startup/offline_page.h"
 #include "startup/settings.h"
 #include "startup/setup_step.h"
@@ -71,7 +72,11 @@ int launch(platform::Builder& builder, const LaunchInputs& inputs) {
     description.assets = &serve_offline_page;
     auto folders = engine_folders(config.identifier, inputs.env);
     if (!folders) return fatal(inputs.standard_error, folders.error());
-    const std::filesystem::path window_view_file = folders->data / "window.json";
+    // The window's layout is state in the base-directory sense, like the log beside it; the
+    // data folder belongs to the engine alone.
+    auto state_folder = logging::log_folder(inputs.env);
+    const std::filesystem::path window_view_file =
+        state_folder ? *state_folder / "window.json" : std::filesystem::path();
     description.engine_folders = std::move(*folders);
     description.commands = &bridge::dispatch_command;
     description.setup = [context = SetupContext{app_url->parsed, app_url->text, diagnostics,

@@ -18,7 +18,7 @@ struct SetupContext {
     std::string app_url_text;  // normalised
     bool diagnostics = false;
     std::function<void(platform::App&)> check_for_updates;
-    // Where the main window's place and zoom are kept between starts.
+    // Where the main window's place and zoom are kept between starts; empty: not kept.
     std::filesystem::path window_view_file;
 };
 

@@ -47,7 +47,7 @@ class WindowViewTest : public ShellTest {
     // the shell its last place as it closes.
     bool view_file_mentions(const std::string& text) {
         return wait_until([&] {
-            std::ifstream in(session.home() / ".local/share/com.counselport.desktop/window.json");
+            std::ifstream in(session.log_file().parent_path() / "window.json");
             std::ostringstream content;
             content << in.rdbuf();
             return content.str().find(text) != std::string::npos;
