@@ -1,6 +1,7 @@
 #pragma once
 
 #include <functional>
+#include <optional>
 #include <string>
 
 #include "result.h"
@@ -30,6 +31,30 @@ struct PermissionRequest {
     // Serialised origins, as the engine reports them ("null" for opaque origins).
     std::string frame_origin;  // the frame that asked
     std::string top_origin;    // the top frame of the same page
+    // Only what the page would get is asked (a permission query, or grants set up ahead); no
+    // page is refused anything yet.
+    bool ahead_of_request = false;
+};
+
+// A yes-or-no question put to the user in a native dialog whose default answer is Cancel.
+struct Confirmation {
+    std::string question;
+    std::string confirm_label;  // the button that goes ahead, with a mnemonic ("_End call")
+};
+
+// Where the window is on the desktop, in logical pixels of the desktop's coordinates.
+struct WindowGeometry {
+    int x = 0;
+    int y = 0;
+    int width = 0;  // inner size
+    int height = 0;
+    bool maximized = false;
+};
+
+// How the user left the window: its place and the page's zoom, kept across starts.
+struct WindowView {
+    std::optional<WindowGeometry> geometry;
+    double zoom = 1.0;
 };
 
 // A load of the top frame that ended without the page.
@@ -56,6 +81,18 @@ struct WindowOptions {
     std::function<bool(const LoadFailure& failure)> on_load_failed;
     // Asked for every permission request of the web view; nothing is granted without it.
     std::function<PermissionDecision(const PermissionRequest& request)> on_permission;
+    // The view of the last run, put back at creation (a place off every monitor is moved onto
+    // one); without a geometry the window takes `width` and `height`.
+    WindowView restored_view;
+    // Told when the user zooms the page and, with the window's last place, when it ends.
+    std::function<void(const WindowView& view)> on_view_changed;
+    // Asked for each response that is about to become the top-level page, with its MIME type;
+    // false saves it as a download instead and leaves the page where it is.
+    std::function<bool(const std::string& mime_type)> on_page_response;
+    // Asked when the user closes the window, before the page is: a confirmation given back is
+    // put to the user first, and the window stays unless they go ahead. The page's own
+    // beforeunload and unload run after it either way.
+    std::function<std::optional<Confirmation>()> on_close_request;
 };
 
 // A native window holding one web view. Methods must be called on the main thread.

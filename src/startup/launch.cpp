@@ -8,6 +8,7 @@
 #include "startup/app_state.h"
 #include "startup/bundle_config.h"
 #include "startup/data_folders.h"
+#include "startup/log_folder.h"
 #include "startup/offline_page.h"
 #include "startup/settings.h"
 #include "startup/setup_step.h"
@@ -71,12 +72,19 @@ int launch(platform::Builder& builder, const LaunchInputs& inputs) {
     description.assets = &serve_offline_page;
     auto folders = engine_folders(config.identifier, inputs.env);
     if (!folders) return fatal(inputs.standard_error, folders.error());
+    // The window's layout is state in the base-directory sense, like the log beside it; the
+    // data folder belongs to the engine alone.
+    auto state_folder = logging::log_folder(inputs.env);
+    const std::filesystem::path window_view_file =
+        state_folder ? *state_folder / "window.json" : std::filesystem::path();
     description.engine_folders = std::move(*folders);
     description.commands = &bridge::dispatch_command;
     const bool self_update = inputs.decide_self_update();
     description.setup = [context = SetupContext{app_url->parsed, app_url->text, diagnostics,
-                                                self_update, inputs.check_for_updates}](
-                            platform::App& app) { return run_setup_step(app, context); };
+                                                self_update, inputs.check_for_updates,
+                                                window_view_file}](platform::App& app) {
+        return run_setup_step(app, context);
+    };
 
     auto ran = builder.run(std::move(description), &handle_run_event);
     // The process exits next: no check may still be running (or logging) by then.

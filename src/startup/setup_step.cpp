@@ -16,7 +16,15 @@ std::string start_line(const SetupContext& context) {
 
 Result<void> run_setup_step(platform::App& app, const SetupContext& context) {
     if (!app.get_window(window::kMainWindowLabel)) {
-        auto created = window::create_main_window(app, context.app_url);
+        // The tray keeps the call state the page reports; it is built after the window.
+        auto created = window::create_main_window(
+            app, context.app_url,
+            window::MainWindowContext{.call_active =
+                                          [&app] {
+                                              auto tray = app.state().get<tray::TrayController>();
+                                              return tray && tray->call_active();
+                                          },
+                                      .view_file = context.window_view_file});
         if (!created) return fail(created.error());
     }
 
@@ -41,10 +49,18 @@ Result<void> run_setup_step(platform::App& app, const SetupContext& context) {
     return success();
 }
 
+std::string quit_line(std::optional<int> exit_code) {
+    if (exit_code) return "quitting; exit code " + std::to_string(*exit_code);
+    return "main window closed; quitting";
+}
+
 void handle_run_event(platform::App& app, platform::RunEvent& event) {
-    if (event.kind != platform::RunEvent::Kind::ExitRequested || event.exit_code) return;
-    auto window = app.get_window(window::kMainWindowLabel);
-    if (!window) return;
+    if (event.kind != platform::RunEvent::Kind::ExitRequested) return;
+    auto window = event.exit_code ? nullptr : app.get_window(window::kMainWindowLabel);
+    if (!window) {
+        logging::info(logging::kShellTarget, quit_line(event.exit_code));
+        return;
+    }
     // The shell keeps running in the tray; a window that will not hide is no reason to quit.
     static_cast<void>(window->hide());
     event.prevent_exit = true;

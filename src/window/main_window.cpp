@@ -3,8 +3,11 @@
 #include "startup/app_state.h"
 #include "startup/logging.h"
 #include "startup/settings.h"
+#include "window/close_confirmation.h"
 #include "window/offline_rule.h"
+#include "window/page_response_rule.h"
 #include "window/permission_policy.h"
+#include "window/window_view_file.h"
 
 namespace cpt::window {
 
@@ -12,7 +15,8 @@ std::string main_window_user_agent() {
     return "CounselportDesktop/" CPT_VERSION " (compatible; Counselport Desktop)";
 }
 
-platform::WindowOptions main_window_options(platform::App& app, const web::Url& app_url) {
+platform::WindowOptions main_window_options(platform::App& app, const web::Url& app_url,
+                                            MainWindowContext context) {
     platform::WindowOptions options;
     options.label = std::string(kMainWindowLabel);
     options.url = app_url.href();
@@ -27,7 +31,11 @@ platform::WindowOptions main_window_options(platform::App& app, const web::Url& 
             return platform::NavigationDecision::Allow;
         // A frame of another site inside the page opens nothing: only what replaces the whole
         // page goes to the browser.
-        if (!request.top_level) return platform::NavigationDecision::Refuse;
+        if (!request.top_level) {
+            logging::debug(logging::kShellTarget, refused_frame_line(request.target_url));
+            return platform::NavigationDecision::Refuse;
+        }
+        logging::debug(logging::kShellTarget, refused_navigation_line(request.target_url));
         // The browser is the user's; a failure to start it leaves nothing for the shell to do.
         static_cast<void>(app.opener().open_url(request.target_url));
         return platform::NavigationDecision::Refuse;
@@ -39,14 +47,32 @@ platform::WindowOptions main_window_options(platform::App& app, const web::Url& 
         return true;
     };
     options.on_permission = [app_url](const platform::PermissionRequest& request) {
-        return permission_policy(app_url, request);
+        auto decision = permission_policy(app_url, request);
+        if (decision == platform::PermissionDecision::Deny && !request.ahead_of_request)
+            logging::info(logging::kShellTarget, permission_denied_line(request));
+        return decision;
     };
+    options.on_page_response = [](const std::string& mime_type) {
+        return shows_as_page(mime_type);
+    };
+    options.on_close_request = [call_active = std::move(context.call_active)] {
+        return close_confirmation(call_active && call_active());
+    };
+    if (!context.view_file.empty()) {
+        options.restored_view = load_window_view(context.view_file);
+        options.on_view_changed = [file = context.view_file](const platform::WindowView& view) {
+            if (auto saved = save_window_view(file, view); !saved)
+                logging::warn(logging::kShellTarget,
+                              "the window's place and zoom are not kept: " + saved.error());
+        };
+    }
     return options;
 }
 
 Result<std::shared_ptr<platform::Window>> create_main_window(platform::App& app,
-                                                             const web::Url& app_url) {
-    return app.create_window(main_window_options(app, app_url));
+                                                             const web::Url& app_url,
+                                                             MainWindowContext context) {
+    return app.create_window(main_window_options(app, app_url, std::move(context)));
 }
 
 void bring_forward(platform::Window& window) {

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <filesystem>
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -20,12 +22,22 @@ inline constexpr std::string_view kMainWindowNotFound = "main window not found";
 // "CounselportDesktop/<version> (compatible; Counselport Desktop)", fixed at build time.
 std::string main_window_user_agent();
 
+// What the main window needs of the rest of the shell.
+struct MainWindowContext {
+    // Whether the page reports a call under way; asked when the user closes the window.
+    std::function<bool()> call_active;
+    // Where the window's place and the page's zoom are kept between starts; none: not kept.
+    std::filesystem::path view_file;
+};
+
 // The options of the main window on `app_url`; its navigations go through navigation_rule, and
 // those sent to the browser are opened through `app`'s opener.
-platform::WindowOptions main_window_options(platform::App& app, const web::Url& app_url);
+platform::WindowOptions main_window_options(platform::App& app, const web::Url& app_url,
+                                            MainWindowContext context);
 
 Result<std::shared_ptr<platform::Window>> create_main_window(platform::App& app,
-                                                             const web::Url& app_url);
+                                                             const web::Url& app_url,
+                                                             MainWindowContext context);
 
 // Shows the main window and gives it focus.
 Result<void> focus_main_window(platform::App& app);

@@ -24,4 +24,23 @@ platform::PermissionDecision permission_policy(const web::Url& app_url,
     return PermissionDecision::Deny;
 }
 
+std::string permission_denied_line(const platform::PermissionRequest& request) {
+    const char* kind = "a permission";
+    switch (request.kind) {
+        case PermissionKind::Microphone:
+            kind = "microphone";
+            break;
+        case PermissionKind::Camera:
+            kind = "camera";
+            break;
+        case PermissionKind::ScreenShare:
+            kind = "screen sharing";
+            break;
+        case PermissionKind::Other:
+            break;
+    }
+    return std::string("permission denied: ") + kind + " for " + request.frame_origin + " in " +
+           request.top_origin;
+}
+
 }  // namespace cpt::window

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <string>
+
 #include "platform/window.h"
 #include "web/url.h"
 
@@ -11,5 +13,9 @@ namespace cpt::window {
 // engine's picker. Every other origin and every other kind of request is denied.
 platform::PermissionDecision permission_policy(const web::Url& app_url,
                                                const platform::PermissionRequest& request);
+
+// "permission denied: microphone for <frame origin> in <top origin>", the info line of a page's
+// request that was refused.
+std::string permission_denied_line(const platform::PermissionRequest& request);
 
 }  // namespace cpt::window

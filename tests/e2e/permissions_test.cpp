@@ -99,10 +99,11 @@ TEST_F(PermissionsTest, OnlyFramesOfTheAppsOwnOriginGetTheMicrophone) {
             EXPECT_EQ(answer["origin"], "null");
             // A refusal, not a missing device; an engine may also leave capture out of such a
             // document altogether.
-            if (answer["capture"] == true)
+            if (answer["capture"] == true) {
                 EXPECT_TRUE(answer["error"] == "NotAllowedError" ||
                             answer["error"] == "SecurityError")
                     << answer.dump();
+            }
         }
         expect_no_prompt();
     }

@@ -236,6 +236,7 @@ TEST_F(Launch, ExitRequestWithoutCodeHidesTheMainWindowWhileOneWithACodeGoesThro
 }
 
 TEST(RunEvents, ExitRequestGoesThroughOnceTheMainWindowIsGone) {
+    testing::LogCapture log;
     testing::FakeApp app;
     app.add_window("other");
     RunEvent request{RunEvent::Kind::ExitRequested, std::nullopt, false};
@@ -246,6 +247,23 @@ TEST(RunEvents, ExitRequestGoesThroughOnceTheMainWindowIsGone) {
     main->fail_hide = "cannot hide";
     handle_run_event(app, request);
     EXPECT_TRUE(request.prevent_exit);  // a window that will not hide still keeps the shell up
+    EXPECT_EQ(log.messages(logging::Level::Info),
+              std::vector<std::string>{"main window closed; quitting"});
+}
+
+TEST(RunEvents, EveryQuitThatGoesThroughIsLoggedOnceWithItsCode) {
+    testing::LogCapture log;
+    testing::FakeApp app;
+    app.add_window("main");
+    for (int code : {0, 143}) {
+        RunEvent request{RunEvent::Kind::ExitRequested, code, false};
+        handle_run_event(app, request);
+        EXPECT_FALSE(request.prevent_exit);
+    }
+    RunEvent ready{RunEvent::Kind::Ready, std::nullopt, false};
+    handle_run_event(app, ready);
+    EXPECT_EQ(log.messages(logging::Level::Info),
+              (std::vector<std::string>{"quitting; exit code 0", "quitting; exit code 143"}));
 }
 
 }  // namespace

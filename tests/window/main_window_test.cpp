@@ -4,6 +4,7 @@
 
 #include "startup/app_state.h"
 #include "support/fake_platform.h"
+#include "support/log_capture.h"
 
 namespace cpt::window {
 namespace {
@@ -14,9 +15,15 @@ web::Url url(std::string_view text) {
     return *web::parse_url(text);
 }
 
+bool no_call_active() {
+    return false;
+}
+
+const MainWindowContext no_call{.call_active = &no_call_active, .view_file = {}};
+
 TEST(MainWindow, IsCreatedWithItsFixedOptionsOnTheAppUrl) {
     FakeApp app;
-    auto window = create_main_window(app, url("http://LOCALHOST:3000/app"));
+    auto window = create_main_window(app, url("http://LOCALHOST:3000/app"), no_call);
     ASSERT_TRUE(window);
     ASSERT_EQ(app.created_windows.size(), 1u);
     const auto& options = app.created_windows[0];
@@ -30,14 +37,14 @@ TEST(MainWindow, IsCreatedWithItsFixedOptionsOnTheAppUrl) {
 
     app.fail_create_window = "no display";
     app.remove_window("main");
-    auto failed = create_main_window(app, url("https://counselport.com"));
+    auto failed = create_main_window(app, url("https://counselport.com"), no_call);
     ASSERT_FALSE(failed);
     EXPECT_EQ(failed.error(), "no display");
 }
 
 TEST(MainWindow, NavigationHandlerOpensOtherOriginsInTheBrowserAndRefusesThem) {
     FakeApp app;
-    auto options = main_window_options(app, url("https://counselport.com"));
+    auto options = main_window_options(app, url("https://counselport.com"), no_call);
     using platform::NavigationDecision;
     auto page = [&](const char* target) { return options.on_navigation({target, true}); };
     EXPECT_EQ(page("https://counselport.com/inbox"), NavigationDecision::Allow);
@@ -55,13 +62,53 @@ TEST(MainWindow, NavigationHandlerOpensOtherOriginsInTheBrowserAndRefusesThem) {
 // navigation of the whole page reaches the browser.
 TEST(MainWindow, FramesOfOtherSitesAreRefusedWithoutOpeningAnything) {
     FakeApp app;
-    auto options = main_window_options(app, url("https://counselport.com"));
+    auto options = main_window_options(app, url("https://counselport.com"), no_call);
     using platform::NavigationDecision;
     EXPECT_EQ(options.on_navigation({"https://counselport.com/embed", false}),
               NavigationDecision::Allow);
     EXPECT_EQ(options.on_navigation({"https://tracker.example/frame", false}),
               NavigationDecision::Refuse);
     EXPECT_TRUE(app.opener_.urls.empty());
+}
+
+// What the user did and what the shell refused can be read back from the log.
+TEST(MainWindow, RefusedNavigationsAndDeniedRequestsAreLogged) {
+    testing::LogCapture log;
+    FakeApp app;
+    auto options = main_window_options(app, url("https://counselport.com"), no_call);
+    options.on_navigation({"https://counselport.com/inbox", true});
+    options.on_navigation({"mailto:help@counselport.com", true});
+    options.on_navigation({"https://tracker.example/frame", false});
+    EXPECT_EQ(log.messages(logging::Level::Debug),
+              (std::vector<std::string>{
+                  "navigation refused: mailto:help@counselport.com; handed to the system's handler",
+                  "navigation refused: https://tracker.example/frame; a frame inside the page"}));
+
+    using platform::PermissionKind;
+    using platform::PermissionRequest;
+    const std::string own = "https://counselport.com", other = "https://example.org";
+    options.on_permission(PermissionRequest{PermissionKind::Microphone, own, own, false});
+    options.on_permission(PermissionRequest{PermissionKind::Camera, other, own, false});
+    options.on_permission(PermissionRequest{PermissionKind::Other, own, own, true});  // a query
+    EXPECT_EQ(log.messages(logging::Level::Info),
+              std::vector<std::string>{
+                  "permission denied: camera for https://example.org in https://counselport.com"});
+}
+
+// Closing ends the page, and with it a running call: only then is the user asked first.
+TEST(MainWindow, ClosingAsksFirstOnlyWhileACallIsActive) {
+    FakeApp app;
+    bool call_active = false;
+    auto options = main_window_options(
+        app, url("https://counselport.com"),
+        MainWindowContext{.call_active = [&call_active] { return call_active; }, .view_file = {}});
+    EXPECT_EQ(options.on_close_request(), std::nullopt);
+    call_active = true;
+    auto confirmation = options.on_close_request();
+    ASSERT_TRUE(confirmation);
+    EXPECT_EQ(confirmation->question, "End the call and quit Counselport?");
+    call_active = false;
+    EXPECT_EQ(options.on_close_request(), std::nullopt);
 }
 
 TEST(FocusMainWindow, ShowsAndFocusesOrReportsWhy) {

@@ -29,13 +29,16 @@ TEST(NavigationRule, TableOfTargets) {
         {"https://app.counselport.com", "https://app.counselport.com:8443/", OpenInBrowser},
         {"http://localhost:3000", "http://localhost:3001/", OpenInBrowser},
         {"https://app.counselport.com", "https://example.org/login", OpenInBrowser},
-        // Other schemes are the web view's business.
+        // Schemes the web view shows are its business.
         {"https://app.counselport.com", "about:blank", Allow},
         {"https://app.counselport.com", "data:text/html,hi", Allow},
         {"https://app.counselport.com", "blob:https://example.org/0a1b", Allow},
-        {"https://app.counselport.com", "mailto:help@counselport.com", Allow},
-        {"https://app.counselport.com", "tel:+15550100", Allow},
         {"https://app.counselport.com", "cpt-app://localhost/index.html", Allow},
+        {"https://app.counselport.com", "file:///home/u/notes.txt", Allow},
+        // Schemes it cannot show go to their handler and leave the page in place.
+        {"https://app.counselport.com", "mailto:help@counselport.com", OpenInBrowser},
+        {"https://app.counselport.com", "tel:+15550100", OpenInBrowser},
+        {"https://app.counselport.com", "sms:+15550100", OpenInBrowser},
         // What cannot be parsed is left alone.
         {"https://app.counselport.com", "", Allow},
         {"https://app.counselport.com", "/relative/path", Allow},

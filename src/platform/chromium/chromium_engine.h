@@ -3,6 +3,7 @@
 #include <filesystem>
 #include <functional>
 
+#include "platform/gtk/desktop_identity.h"
 #include "platform/web_engine.h"
 
 namespace cpt::platform::chromium {
@@ -14,7 +15,8 @@ class ChromiumEngine : public WebEngine {
     struct Settings {
         std::filesystem::path executable;
         EngineFolders folders;
-        std::string window_class;
+        // How the desktop knows the application: its windows' class, its downloads' notices.
+        gtk::DesktopIdentity identity;
         // Ends the shell when a window's browser cannot be kept running.
         std::function<void(int status)> on_fatal;
     };

@@ -2,6 +2,8 @@
 
 #include <glib.h>
 
+#include <algorithm>
+#include <cctype>
 #include <thread>
 
 #include "platform/bridge_message.h"
@@ -22,6 +24,9 @@ namespace {
 constexpr std::size_t kMaxEarlyCalls = 64;
 
 constexpr auto kLastAnswerGrace = std::chrono::milliseconds(500);
+
+// How often the window's place is read while the shell runs.
+constexpr guint kBoundsIntervalSeconds = 1;
 
 // A browser that dies again this soon after being restarted is not restarted again.
 constexpr auto kRestartInterval = std::chrono::minutes(1);
@@ -64,10 +69,19 @@ ChromiumWindow::ChromiumWindow(WindowOptions options, WindowWiring wiring, Setup
       current_url_(options_.url) {}
 
 ChromiumWindow::~ChromiumWindow() {
+    if (bounds_watch_) g_source_remove(bounds_watch_);
     // The shell may end right after answering the page (an update restarts as soon as the page
     // reports its call ended); the browser runs on meanwhile, so what the page does with its
     // last answer (telling its server) still goes out.
-    if (!closed_ && browser_) std::this_thread::sleep_for(kLastAnswerGrace);
+    if (!closed_ && browser_) {
+        std::this_thread::sleep_for(kLastAnswerGrace);
+        // Closing the browser skips the page's unload, which tells the server that a call
+        // ended; leaving the page runs it, and its requests get the same moment to go out.
+        if (!main_session_.empty()) {
+            send("Page.navigate", {{"url", "about:blank"}}, main_session_);
+            std::this_thread::sleep_for(kLastAnswerGrace);
+        }
+    }
     closed_ = true;
     browser_.reset();
 }
@@ -104,6 +118,7 @@ Result<void> ChromiumWindow::launch() {
         if (setup_.on_version && !product.empty())
             setup_.on_version(product.substr(product.find('/') + 1));
     });
+    route_downloads();
     send("Target.setDiscoverTargets", {{"discover", true}});
     send("Target.setAutoAttach",
          {{"autoAttach", true}, {"waitForDebuggerOnStart", true}, {"flatten", true}});
@@ -137,6 +152,10 @@ void ChromiumWindow::on_event(const json& event) {
             inspectors_.insert(text_of(info, "targetId"));
     } else if (method == "Target.targetDestroyed") {
         target_destroyed(text_of(params, "targetId"));
+    } else if (method == "Browser.downloadWillBegin") {
+        download_names_[text_of(params, "guid")] = text_of(params, "suggestedFilename");
+    } else if (method == "Browser.downloadProgress") {
+        download_progress(params);
     } else if (!sessions_.contains(session)) {
         return;
     } else if (method == "Fetch.requestPaused") {
@@ -215,21 +234,14 @@ void ChromiumWindow::attached(const std::string& session, const json& target, bo
     send("Target.detachFromTarget", {{"sessionId", session}});
 }
 
-// Every document request goes through the navigation rule, and the app-local origin is answered
-// here. The page's own session also stops its documents' responses, for the offline page.
-json ChromiumWindow::fetch_patterns(bool top_frame_responses) const {
-    json patterns =
-        json::array({{{"resourceType", "Document"}, {"requestStage", "Request"}},
-                     {{"urlPattern", app_local_origin_ + "/*"}, {"requestStage", "Request"}}});
-    if (top_frame_responses)
-        patterns.push_back({{"resourceType", "Document"}, {"requestStage", "Response"}});
-    return patterns;
-}
-
 void ChromiumWindow::set_up_frame_session(const std::string& session) {
     send("Page.enable", json::object(), session);
     send("Runtime.enable", json::object(), session);
-    send("Fetch.enable", {{"patterns", fetch_patterns(/*top_frame_responses=*/false)}}, session);
+    send("Fetch.enable",
+         {{"patterns",
+           json::array({{{"resourceType", "Document"}, {"requestStage", "Request"}},
+                        {{"urlPattern", app_local_origin_ + "/*"}, {"requestStage", "Request"}}})}},
+         session);
     send("Runtime.addBinding", {{"name", kBridgeChannel}, {"executionContextName", kBridgeWorld}},
          session);
     send("Page.addScriptToEvaluateOnNewDocument",
@@ -249,9 +261,12 @@ void ChromiumWindow::set_up_main_page(const std::string& session) {
         json result = reply.value("result", json::object());
         auto id = result.find("windowId");
         if (id != result.end() && id->is_number_integer()) window_id_ = id->get<long long>();
+        if (window_id_ && options_.restored_view.geometry &&
+            options_.restored_view.geometry->maximized)
+            set_window_state("maximized");
+        follow_window_bounds();
     });
     grant_permissions();
-    send("Fetch.enable", {{"patterns", fetch_patterns(/*top_frame_responses=*/true)}}, session);
     send("Page.navigate", {{"url", current_url_}}, session);
 }
 
@@ -265,8 +280,11 @@ void ChromiumWindow::grant_permissions() {
     };
     for (const auto& [kind, name] : kinds) {
         if (!options_.on_permission) break;
-        PermissionDecision decision = options_.on_permission(
-            PermissionRequest{.kind = kind, .frame_origin = app_origin, .top_origin = app_origin});
+        PermissionDecision decision =
+            options_.on_permission(PermissionRequest{.kind = kind,
+                                                     .frame_origin = app_origin,
+                                                     .top_origin = app_origin,
+                                                     .ahead_of_request = true});
         // Chromium shows its picker for display capture whatever the permission says.
         if (decision != PermissionDecision::Deny) granted.push_back(name);
     }
@@ -296,10 +314,8 @@ void ChromiumWindow::fulfill_with_asset(const std::string& session, const std::s
 }
 
 void ChromiumWindow::request_paused(const std::string& session, const json& params) {
-    if (params.contains("responseErrorReason") || params.contains("responseStatusCode")) {
-        response_paused(session, params);
-        return;
-    }
+    if (params.contains("responseStatusCode") || params.contains("responseErrorReason"))
+        return response_paused(session, params);
     const std::string request_id = text_of(params, "requestId");
     const std::string url = text_of(params.value("request", json::object()), "url");
     if (origin_of(url) == app_local_origin_) {
@@ -317,31 +333,56 @@ void ChromiumWindow::request_paused(const std::string& session, const json& para
         send("Fetch.failRequest", {{"requestId", request_id}, {"errorReason", "Aborted"}}, session);
         return;
     }
-    send("Fetch.continueRequest", {{"requestId", request_id}}, session);
+    // The response of the top frame's document is looked at before it replaces the app.
+    const bool page_document = text_of(params, "resourceType") == "Document" &&
+                               session == main_session_ &&
+                               text_of(params, "frameId") == main_target_;
+    send("Fetch.continueRequest", {{"requestId", request_id}, {"interceptResponse", page_document}},
+         session);
 }
 
-// Only the top frame's documents stop here after their response. The offline page takes the
-// place of a failed one under its own address, so that reloading it tries that address again.
+// Only the top frame's documents stop here after their response (see request_paused). A failed
+// one is replaced by the offline page under its own address, so that reloading it tries that
+// address again. A document that the browser would show bare in place of the app (a PDF, a
+// CSV) is marked as an attachment, which the browser saves as a download and leaves the page
+// where it is.
 void ChromiumWindow::response_paused(const std::string& session, const json& params) {
     const std::string request_id = text_of(params, "requestId");
     const std::string reason = text_of(params, "responseErrorReason");
-    auto status = params.find("responseStatusCode");
-    const int http_status = reason.empty() && status != params.end() && status->is_number_integer()
-                                ? status->get<int>()
-                                : 0;
-    const bool failed = !reason.empty() || http_status >= 500;
-    LoadFailure failure{
-        text_of(params.value("request", json::object()), "url"),
-        reason.empty() ? "the server answered " + std::to_string(http_status) : reason,
-        http_status};
-    if (session == main_session_ && text_of(params, "frameId") == main_target_ && failed &&
-        options_.on_load_failed && options_.on_load_failed(failure)) {
+    const int status = reason.empty() ? params.value("responseStatusCode", 0) : 0;
+    const bool failed = !reason.empty() || status >= 500;
+    LoadFailure failure{text_of(params.value("request", json::object()), "url"),
+                        reason.empty() ? "the server answered " + std::to_string(status) : reason,
+                        status};
+    if (failed && options_.on_load_failed && options_.on_load_failed(failure)) {
         offline_page_shown_ = true;
         fulfill_with_asset(session, request_id, "/index.html");
         return;
     }
     if (!failed) offline_page_shown_ = false;
-    send("Fetch.continueRequest", {{"requestId", request_id}}, session);
+    if (!reason.empty()) {
+        send("Fetch.continueRequest", {{"requestId", request_id}}, session);
+        return;
+    }
+    json headers = params.value("responseHeaders", json::array());
+    std::string mime_type;
+    bool attachment = false;
+    for (const json& header : headers) {
+        std::string name = text_of(header, "name");
+        std::transform(name.begin(), name.end(), name.begin(),
+                       [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+        if (name == "content-type") mime_type = text_of(header, "value");
+        if (name == "content-disposition") attachment = true;
+    }
+    if (status < 200 || status >= 300 || attachment || !options_.on_page_response ||
+        options_.on_page_response(mime_type)) {
+        send("Fetch.continueResponse", {{"requestId", request_id}}, session);
+        return;
+    }
+    headers.push_back({{"name", "Content-Disposition"}, {"value", "attachment"}});
+    send("Fetch.continueResponse",
+         {{"requestId", request_id}, {"responseCode", status}, {"responseHeaders", headers}},
+         session);
 }
 
 void ChromiumWindow::retry_after_offline() {
@@ -429,6 +470,77 @@ void ChromiumWindow::on_browser_closed() {
             if (window->setup_.on_fatal) window->setup_.on_fatal(1);
         }
     });
+}
+
+// The browser writes each download under its own id in the staging folder, which no name from
+// the page or the server can change; the shell files it away once it is complete.
+void ChromiumWindow::route_downloads() {
+    auto staging = downloads_.staging_folder();
+    if (!staging) {
+        logging::warn(logging::kShellTarget, "downloads are refused: " + staging.error());
+        send("Browser.setDownloadBehavior", {{"behavior", "deny"}});
+        return;
+    }
+    send("Browser.setDownloadBehavior", {{"behavior", "allowAndName"},
+                                         {"downloadPath", staging->string()},
+                                         {"eventsEnabled", true}});
+}
+
+void ChromiumWindow::download_progress(const json& params) {
+    const std::string state = text_of(params, "state");
+    if (state != "completed" && state != "canceled") return;
+    auto name = download_names_.extract(text_of(params, "guid"));
+    if (name.empty()) return;
+    auto staged = downloads_.staging_file(name.key());
+    if (!staged) return;
+    if (state == "completed")
+        downloads_.finished(*staged, name.mapped());
+    else
+        downloads_.failed(*staged, name.mapped(), "the download was cancelled or broke off");
+}
+
+void ChromiumWindow::follow_window_bounds() {
+    if (bounds_watch_ || !options_.on_view_changed) return;
+    bounds_watch_ = g_timeout_add_seconds(
+        kBoundsIntervalSeconds,
+        [](gpointer self) -> gboolean {
+            auto* window = static_cast<ChromiumWindow*>(self);
+            if (window->closed_ || !window->window_id_) return G_SOURCE_CONTINUE;
+            window->send(
+                "Browser.getWindowBounds", {{"windowId", *window->window_id_}}, {},
+                [window](const json& reply) {
+                    window->bounds_read(
+                        reply.value("result", json::object()).value("bounds", json::object()));
+                });
+            return G_SOURCE_CONTINUE;
+        },
+        this);
+}
+
+// The state comes from the browser, the place from the X server. Only a change is written
+// down; a maximised or full-screen window keeps its normal place.
+void ChromiumWindow::bounds_read(const json& bounds) {
+    const std::string state = text_of(bounds, "windowState");
+    WindowGeometry geometry = geometry_.value_or(WindowGeometry{});
+    if (state == "normal") {
+        auto place = native_window_ ? native_window_->geometry() : std::nullopt;
+        if (!place) return;
+        geometry.x = place->x;
+        geometry.y = place->y;
+        geometry.width = place->width;
+        geometry.height = place->height;
+    } else if (!geometry_ || state == "minimized") {
+        return;
+    }
+    geometry.maximized = state == "maximized";
+    if (geometry_ &&
+        std::tie(geometry_->x, geometry_->y, geometry_->width, geometry_->height,
+                 geometry_->maximized) ==
+            std::tie(geometry.x, geometry.y, geometry.width, geometry.height, geometry.maximized))
+        return;
+    geometry_ = geometry;
+    options_.on_view_changed(
+        WindowView{.geometry = geometry_, .zoom = options_.restored_view.zoom});
 }
 
 void ChromiumWindow::set_window_state(const char* state) {

@@ -11,6 +11,7 @@
 #include "platform/chromium/browser_process.h"
 #include "platform/chromium/launch_flags.h"
 #include "platform/chromium/x11_browser_window.h"
+#include "platform/gtk/download_center.h"
 #include "platform/gtk/network_watch.h"
 #include "platform/web_engine.h"
 #include "platform/window.h"
@@ -25,6 +26,7 @@ class ChromiumWindow : public Window, public std::enable_shared_from_this<Chromi
     struct Setup {
         LaunchSettings launch;
         AssetHandler assets;  // serves the app-local origin; may be empty
+        gtk::DesktopIdentity identity;
         std::function<void(int status)> on_fatal;
         // Told the browser's version ("156.0.8078.149") once it answers.
         std::function<void(const std::string& version)> on_version;
@@ -69,7 +71,6 @@ class ChromiumWindow : public Window, public std::enable_shared_from_this<Chromi
     void on_event(const nlohmann::json& event);
     void on_browser_closed();
     void attached(const std::string& session, const nlohmann::json& target, bool waiting);
-    nlohmann::json fetch_patterns(bool top_frame_responses) const;
     void set_up_frame_session(const std::string& session);
     void set_up_main_page(const std::string& session);
     void grant_permissions();
@@ -83,6 +84,10 @@ class ChromiumWindow : public Window, public std::enable_shared_from_this<Chromi
     void finish_close_by_user();
     void show_app_icon();
     void set_window_state(const char* state);
+    void route_downloads();
+    void follow_window_bounds();
+    void bounds_read(const nlohmann::json& bounds);
+    void download_progress(const nlohmann::json& params);
 
     WindowOptions options_;
     WindowWiring wiring_;
@@ -97,6 +102,11 @@ class ChromiumWindow : public Window, public std::enable_shared_from_this<Chromi
     std::set<std::string> inspectors_;         // target ids of open inspectors
     std::string current_url_;                  // where the window should be after a restart
     std::optional<std::chrono::steady_clock::time_point> last_restart_;
+    gtk::DownloadCenter downloads_{setup_.identity};
+    // The window's place as last read from the browser, which tells of no moves itself.
+    std::optional<WindowGeometry> geometry_;
+    guint bounds_watch_ = 0;
+    std::map<std::string, std::string> download_names_;  // suggested file name by download guid
     bool closed_ = false;
     bool closing_by_user_ = false;  // the window is gone, the shell not yet told
     // The offline page stands in for the app's address, which a reload loads again.

@@ -22,6 +22,9 @@ std::vector<std::string> launch_arguments(const LaunchSettings& settings) {
         "--user-agent=" + settings.user_agent,
         "--window-size=" + std::to_string(settings.width) + "," + std::to_string(settings.height),
     };
+    if (settings.position)
+        args.push_back("--window-position=" + std::to_string(settings.position->first) + "," +
+                       std::to_string(settings.position->second));
     // The sandbox cannot run as root; the caller warns about it.
     if (settings.running_as_root) args.push_back("--no-sandbox");
     args.push_back(std::string("--app=") + kPlaceholderUrl);

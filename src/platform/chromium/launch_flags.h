@@ -1,6 +1,7 @@
 #pragma once
 
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -15,6 +16,8 @@ struct LaunchSettings {
     std::string user_agent;
     int width = 0;
     int height = 0;
+    // Where the window goes; the browser's choice when absent.
+    std::optional<std::pair<int, int>> position;
     bool running_as_root = false;
 };
 

@@ -159,6 +159,19 @@ gboolean X11BrowserWindow::on_display_events(gint, GIOCondition, gpointer self) 
     return G_SOURCE_CONTINUE;
 }
 
+std::optional<X11BrowserWindow::Geometry> X11BrowserWindow::geometry() {
+    auto window = find();
+    if (!window) return std::nullopt;
+    ::Display* display = as_display(display_.get());
+    ::Window root, child;
+    int x = 0, y = 0;
+    unsigned width = 0, height = 0, border = 0, depth = 0;
+    if (!XGetGeometry(display, *window, &root, &x, &y, &width, &height, &border, &depth) ||
+        !XTranslateCoordinates(display, *window, root, 0, 0, &x, &y, &child))
+        return std::nullopt;
+    return Geometry{x, y, static_cast<int>(width), static_cast<int>(height)};
+}
+
 bool X11BrowserWindow::unmap() {
     auto window = find();
     if (!window) return false;

@@ -25,6 +25,16 @@ class X11BrowserWindow {
     bool map();
     bool unmap();
 
+    // The window's place on the screen and the size of its contents, read from the X server:
+    // the browser does not learn of every move (none without a window manager).
+    struct Geometry {
+        int x = 0;
+        int y = 0;
+        int width = 0;
+        int height = 0;
+    };
+    std::optional<Geometry> geometry();
+
     // Replaces the window's _NET_WM_ICON (see net_wm_icon_data) and keeps it: the browser
     // puts its own or the page's icon there as pages load, and is overruled each time. False
     // while the window cannot be found.

@@ -8,7 +8,7 @@
 namespace cpt::platform::gtk {
 
 Result<std::unique_ptr<WebEngine>> start_engine(const EngineFolders& folders,
-                                                const std::string& identifier,
+                                                const DesktopIdentity& identity,
                                                 std::function<void(int status)> on_fatal) {
     auto choice = choose_engine(EngineChoiceInputs{
         .engine_setting = startup::process_environment("CPT_DESKTOP_ENGINE"),
@@ -23,10 +23,10 @@ Result<std::unique_ptr<WebEngine>> start_engine(const EngineFolders& folders,
             std::make_unique<chromium::ChromiumEngine>(chromium::ChromiumEngine::Settings{
                 .executable = choice->chromium_executable,
                 .folders = folders,
-                .window_class = identifier,
+                .identity = identity,
                 .on_fatal = std::move(on_fatal),
             }));
-    auto engine = std::make_unique<webkit::WebKitEngine>(folders);
+    auto engine = std::make_unique<webkit::WebKitEngine>(folders, identity);
     log_engine_info(engine->info());
     return std::unique_ptr<WebEngine>(std::move(engine));
 }

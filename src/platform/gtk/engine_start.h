@@ -5,6 +5,7 @@
 #include <string>
 
 #include "platform/builder.h"
+#include "platform/gtk/desktop_identity.h"
 #include "platform/web_engine.h"
 #include "result.h"
 
@@ -14,7 +15,7 @@ namespace cpt::platform::gtk {
 // starts it and logs which engine runs and whether it can make calls. Call after GTK is up.
 // `on_fatal` ends the shell when the engine cannot keep its window.
 Result<std::unique_ptr<WebEngine>> start_engine(const EngineFolders& folders,
-                                                const std::string& identifier,
+                                                const DesktopIdentity& identity,
                                                 std::function<void(int status)> on_fatal);
 
 }  // namespace cpt::platform::gtk

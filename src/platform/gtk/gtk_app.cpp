@@ -115,9 +115,9 @@ Result<int> GtkApp::run(AppDescription description, RunEventHandler on_run_event
     // single-instance service.
     DesktopIdentity identity = desktop_identity(description_.product_name, description_.identifier);
     tray_.set_identity(identity);
-    notifier_.set_identity(std::move(identity));
-    auto engine = start_engine(description_.engine_folders, description_.identifier,
-                               [this](int status) { exit(status); });
+    notifier_.set_identity(identity);
+    auto engine =
+        start_engine(description_.engine_folders, identity, [this](int status) { exit(status); });
     if (!engine) return fail(engine.error());
     engine_ = std::move(*engine);
     if (description_.assets) engine_->serve_app_local(description_.assets);

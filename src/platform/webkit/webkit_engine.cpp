@@ -1,8 +1,11 @@
 #include "platform/webkit/webkit_engine.h"
 
 #include <string>
+#include <vector>
 
+#include "platform/spelling_languages.h"
 #include "platform/webkit/app_scheme.h"
+#include "platform/webkit/webkit_downloads.h"
 #include "platform/webkit/webkit_window.h"
 
 namespace cpt::platform::webkit {
@@ -34,6 +37,21 @@ WebKitWebContext* persistent_context(const EngineFolders& folders) {
     return context;
 }
 
+// In the user's languages, from the desktop's locale; the context menu then offers WebKit's
+// suggestions for a misspelt word.
+void check_spelling(WebKitWebContext* context) {
+    std::vector<std::string> names;
+    for (const gchar* const* name = g_get_language_names(); *name; ++name)
+        names.emplace_back(*name);
+    const std::vector<std::string> languages = spelling_languages(names);
+    if (languages.empty()) return;
+    std::vector<const gchar*> list;
+    for (const std::string& language : languages) list.push_back(language.c_str());
+    list.push_back(nullptr);
+    webkit_web_context_set_spell_checking_languages(context, list.data());
+    webkit_web_context_set_spell_checking_enabled(context, TRUE);
+}
+
 }  // namespace
 
 bool WebKitEngine::has_peer_connections() {
@@ -47,12 +65,15 @@ bool WebKitEngine::has_peer_connections() {
     return found;
 }
 
-WebKitEngine::WebKitEngine(const EngineFolders& folders) : context_(persistent_context(folders)) {
+WebKitEngine::WebKitEngine(const EngineFolders& folders, const gtk::DesktopIdentity& identity)
+    : context_(persistent_context(folders)), downloads_(identity) {
     info_.name = "WebKitGTK";
     info_.version = engine_version();
     info_.calls_available = has_peer_connections();
     if (!info_.calls_available)
         info_.calls_unavailable_reason = "this WebKitGTK build has no WebRTC (RTCPeerConnection)";
+    route_downloads(context_, downloads_);
+    check_spelling(context_);
 }
 
 WebKitEngine::~WebKitEngine() {

@@ -4,6 +4,7 @@
 
 #include <memory>
 
+#include "platform/gtk/download_center.h"
 #include "platform/web_engine.h"
 
 namespace cpt::platform::webkit {
@@ -12,7 +13,7 @@ namespace cpt::platform::webkit {
 // shell's own folders.
 class WebKitEngine : public WebEngine {
   public:
-    explicit WebKitEngine(const EngineFolders& folders);
+    WebKitEngine(const EngineFolders& folders, const gtk::DesktopIdentity& identity);
     ~WebKitEngine() override;
     WebKitEngine(const WebKitEngine&) = delete;
     WebKitEngine& operator=(const WebKitEngine&) = delete;
@@ -28,6 +29,7 @@ class WebKitEngine : public WebEngine {
   private:
     EngineInfo info_;
     WebKitWebContext* context_ = nullptr;
+    gtk::DownloadCenter downloads_;
 };
 
 }  // namespace cpt::platform::webkit

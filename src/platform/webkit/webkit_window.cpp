@@ -3,13 +3,21 @@
 #include "platform/app_local.h"
 #include "platform/bridge_message.h"
 #include "platform/gtk/app_icon.h"
+#include "platform/gtk/confirmation_dialog.h"
+#include "platform/gtk/monitors.h"
 #include "platform/page_bridge_script.h"
+#include "platform/services.h"
 #include "platform/webkit/relay_script.h"
+#include "platform/window_placement.h"
 #include "web/url.h"
 
 namespace cpt::platform::webkit {
 
 namespace {
+
+// How long the page's unload may take before the window goes all the same: a page that hangs
+// in it must not keep the user from closing.
+constexpr guint kUnloadPatienceMs = 3000;
 
 void add_script(WebKitUserContentManager* manager, const std::string& source, const char* world) {
     WebKitUserScript* script =
@@ -28,10 +36,42 @@ void add_script(WebKitUserContentManager* manager, const std::string& source, co
 WebKitWindow::WebKitWindow(WindowOptions options, WindowWiring wiring)
     : options_(std::move(options)), wiring_(std::move(wiring)) {}
 
-// Destroying the window here takes the same path as the user's close, less the report of it.
 WebKitWindow::~WebKitWindow() {
+    if (!window_) return;
+    report_view();
+    // Quit, a restart or a signal: the page still hears of its end (its unload tells the server
+    // that a call ended) before the web view goes.
+    unload_page_and_wait();
+    // The same path as the user's close, less the report of it.
     wiring_.on_destroyed = nullptr;
-    if (window_) gtk_widget_destroy(window_);
+    gtk_widget_destroy(window_);
+}
+
+// Leaving the page for an empty one runs its pagehide and unload handlers, which closing the
+// web view alone does not; requests they start (beacons, keep-alive fetches) are then under way.
+void WebKitWindow::unload_page_and_wait() {
+    WebKitWebView* view = WEBKIT_WEB_VIEW(g_object_ref(view_));
+    // A page kept for going back hears pagehide only; this one must hear unload.
+    webkit_settings_set_enable_page_cache(webkit_web_view_get_settings(view), FALSE);
+    GMainLoop* loop = g_main_loop_new(nullptr, FALSE);
+    const gulong loaded = g_signal_connect(
+        view, "load-changed", G_CALLBACK(+[](WebKitWebView*, WebKitLoadEvent event, gpointer loop) {
+            if (event == WEBKIT_LOAD_FINISHED) g_main_loop_quit(static_cast<GMainLoop*>(loop));
+        }),
+        loop);
+    const guint patience = g_timeout_add(
+        kUnloadPatienceMs,
+        [](gpointer loop) -> gboolean {
+            g_main_loop_quit(static_cast<GMainLoop*>(loop));
+            return G_SOURCE_CONTINUE;
+        },
+        loop);
+    webkit_web_view_load_uri(view, "about:blank");
+    g_main_loop_run(loop);
+    g_source_remove(patience);
+    g_signal_handler_disconnect(view, loaded);
+    g_main_loop_unref(loop);
+    g_object_unref(view);
 }
 
 Result<std::shared_ptr<WebKitWindow>> WebKitWindow::create(WebKitWebContext* context,
@@ -71,6 +111,8 @@ Result<void> WebKitWindow::build(WebKitWebContext* context) {
     g_signal_connect(view_, "load-failed", G_CALLBACK(on_load_failed), this);
     g_signal_connect(view_, "permission-request", G_CALLBACK(on_permission_request), this);
     g_signal_connect(view_, "query-permission-state", G_CALLBACK(on_permission_query), this);
+    // WebKit emits "close" once the page's beforeunload has let the window go.
+    g_signal_connect(view_, "close", G_CALLBACK(on_page_closed), this);
     gtk_widget_set_size_request(GTK_WIDGET(view_), options_.min_width, options_.min_height);
 
     window_ = gtk_window_new(GTK_WINDOW_TOPLEVEL);
@@ -82,7 +124,15 @@ Result<void> WebKitWindow::build(WebKitWebContext* context) {
     gtk_window_set_icon_list(GTK_WINDOW(window_), icons);
     g_list_free(icons);
     gtk_container_add(GTK_CONTAINER(window_), GTK_WIDGET(view_));
+    place_as_before();
     g_signal_connect(window_, "destroy", G_CALLBACK(on_window_destroyed), this);
+    g_signal_connect(window_, "delete-event", G_CALLBACK(on_delete_event), this);
+    // Before the web view sees them: these keys mean the same on every page.
+    g_signal_connect(window_, "key-press-event", G_CALLBACK(on_key_press), this);
+    g_signal_connect(window_, "window-state-event", G_CALLBACK(on_window_state), this);
+    g_signal_connect(window_, "configure-event", G_CALLBACK(on_configure), this);
+    g_signal_connect(view_, "button-press-event", G_CALLBACK(on_button_press), this);
+    g_signal_connect(view_, "scroll-event", G_CALLBACK(on_scroll), this);
 
     webkit_web_view_load_uri(view_, options_.url.c_str());
     gtk_widget_show_all(window_);
@@ -152,8 +202,13 @@ void WebKitWindow::close_devtools() {
 gboolean WebKitWindow::on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision,
                                         WebKitPolicyDecisionType type, gpointer self) {
     auto* window = static_cast<WebKitWindow*>(self);
-    if (type == WEBKIT_POLICY_DECISION_TYPE_RESPONSE)
-        return window->replaces_failed_response(decision);
+    if (type == WEBKIT_POLICY_DECISION_TYPE_RESPONSE) {
+        if (window->replaces_failed_response(decision)) return TRUE;
+        return decide_response(WEBKIT_RESPONSE_POLICY_DECISION(decision), self);
+    }
+    if (type != WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION &&
+        type != WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION)
+        return FALSE;
     if (window->retries_instead(decision, type)) return TRUE;
     if (!window->options_.on_navigation) return FALSE;
     WebKitNavigationAction* action = webkit_navigation_policy_decision_get_navigation_action(
@@ -173,6 +228,18 @@ gboolean WebKitWindow::on_decide_policy(WebKitWebView*, WebKitPolicyDecision* de
         return TRUE;
     }
     return FALSE;
+}
+
+gboolean WebKitWindow::decide_response(WebKitResponsePolicyDecision* decision, gpointer self) {
+    auto* window = static_cast<WebKitWindow*>(self);
+    if (!window->options_.on_page_response ||
+        !webkit_response_policy_decision_is_main_frame_main_resource(decision))
+        return FALSE;
+    const gchar* mime_type =
+        webkit_uri_response_get_mime_type(webkit_response_policy_decision_get_response(decision));
+    if (window->options_.on_page_response(mime_type ? mime_type : "")) return FALSE;
+    webkit_policy_decision_download(WEBKIT_POLICY_DECISION(decision));
+    return TRUE;
 }
 
 gboolean WebKitWindow::on_permission_request(WebKitWebView* view, WebKitPermissionRequest* request,
@@ -232,7 +299,8 @@ gboolean WebKitWindow::on_permission_query(WebKitWebView* view, WebKitPermission
                                       ? window->options_.on_permission(PermissionRequest{
                                             .kind = kind,
                                             .frame_origin = frame_origin,
-                                            .top_origin = page ? page->origin() : "null"})
+                                            .top_origin = page ? page->origin() : "null",
+                                            .ahead_of_request = true})
                                       : PermissionDecision::Deny;
     webkit_permission_state_query_finish(
         query, decision == PermissionDecision::Grant           ? WEBKIT_PERMISSION_STATE_GRANTED
@@ -327,6 +395,136 @@ void WebKitWindow::retry_after_offline() {
     if (offline_retry_url_.empty() || !view_) return;
     const std::string url = std::exchange(offline_retry_url_, std::string());
     webkit_web_view_load_uri(view_, url.c_str());
+}
+
+gboolean WebKitWindow::on_delete_event(GtkWidget*, GdkEvent*, gpointer self) {
+    static_cast<WebKitWindow*>(self)->request_close();
+    return TRUE;  // the window goes only once the page has let it
+}
+
+void WebKitWindow::request_close() {
+    if (asking_to_close_) return;
+    if (options_.on_close_request) {
+        if (auto confirmation = options_.on_close_request()) {
+            asking_to_close_ = true;
+            const bool go_ahead = gtk::ask_to_confirm(GTK_WINDOW(window_), *confirmation);
+            asking_to_close_ = false;
+            if (!go_ahead || !window_) return;
+        }
+    }
+    // Runs the page's beforeunload; its prompt may keep the window.
+    webkit_web_view_try_close(view_);
+}
+
+gboolean WebKitWindow::on_key_press(GtkWidget*, GdkEventKey* event, gpointer self) {
+    unsigned modifiers = 0;
+    if (event->state & GDK_SHIFT_MASK) modifiers |= static_cast<unsigned>(Modifier::Shift);
+    if (event->state & GDK_CONTROL_MASK) modifiers |= static_cast<unsigned>(Modifier::Control);
+    if (event->state & GDK_MOD1_MASK) modifiers |= static_cast<unsigned>(Modifier::Alt);
+    if (event->state & GDK_SUPER_MASK) modifiers |= static_cast<unsigned>(Modifier::Super);
+    const gchar* name = gdk_keyval_name(gdk_keyval_to_lower(event->keyval));
+    auto command = page_command_for_key(KeyPress{modifiers, name ? name : ""});
+    if (!command) return FALSE;
+    static_cast<WebKitWindow*>(self)->run_page_command(*command);
+    return TRUE;
+}
+
+gboolean WebKitWindow::on_button_press(GtkWidget*, GdkEventButton* event, gpointer self) {
+    if (event->type != GDK_BUTTON_PRESS) return FALSE;
+    auto command = page_command_for_button(event->button);
+    if (!command) return FALSE;
+    static_cast<WebKitWindow*>(self)->run_page_command(*command);
+    return TRUE;
+}
+
+// Control with the wheel zooms, as in the desktop's other windows.
+gboolean WebKitWindow::on_scroll(GtkWidget*, GdkEventScroll* event, gpointer self) {
+    if (!(event->state & GDK_CONTROL_MASK)) return FALSE;
+    double delta = 0;
+    if (event->direction == GDK_SCROLL_UP) delta = -1;
+    if (event->direction == GDK_SCROLL_DOWN) delta = 1;
+    if (event->direction == GDK_SCROLL_SMOOTH) delta = event->delta_y;
+    if (delta != 0)
+        static_cast<WebKitWindow*>(self)->run_page_command(delta < 0 ? PageCommand::ZoomIn
+                                                                     : PageCommand::ZoomOut);
+    return TRUE;
+}
+
+gboolean WebKitWindow::on_window_state(GtkWidget*, GdkEventWindowState* event, gpointer self) {
+    auto* window = static_cast<WebKitWindow*>(self);
+    window->full_screen_ = (event->new_window_state & GDK_WINDOW_STATE_FULLSCREEN) != 0;
+    window->maximized_ = (event->new_window_state & GDK_WINDOW_STATE_MAXIMIZED) != 0;
+    return FALSE;
+}
+
+gboolean WebKitWindow::on_configure(GtkWidget*, GdkEventConfigure*, gpointer self) {
+    auto* window = static_cast<WebKitWindow*>(self);
+    if (window->maximized_ || window->full_screen_) return FALSE;
+    WindowGeometry geometry;
+    gtk_window_get_position(GTK_WINDOW(window->window_), &geometry.x, &geometry.y);
+    gtk_window_get_size(GTK_WINDOW(window->window_), &geometry.width, &geometry.height);
+    window->normal_geometry_ = geometry;
+    return FALSE;
+}
+
+void WebKitWindow::place_as_before() {
+    webkit_web_view_set_zoom_level(view_, options_.restored_view.zoom);
+    if (!options_.restored_view.geometry) return;
+    const WindowGeometry placed =
+        placed_on_monitors(*options_.restored_view.geometry, gtk::monitor_work_areas());
+    gtk_window_set_default_size(GTK_WINDOW(window_), placed.width, placed.height);
+    gtk_window_move(GTK_WINDOW(window_), placed.x, placed.y);
+    if (placed.maximized) gtk_window_maximize(GTK_WINDOW(window_));
+    normal_geometry_ = placed;
+}
+
+void WebKitWindow::report_view() {
+    if (!options_.on_view_changed || !view_) return;
+    WindowView view{.geometry = normal_geometry_, .zoom = webkit_web_view_get_zoom_level(view_)};
+    if (view.geometry) view.geometry->maximized = maximized_;
+    options_.on_view_changed(view);
+}
+
+void WebKitWindow::run_page_command(PageCommand command) {
+    switch (command) {
+        case PageCommand::Back:
+            webkit_web_view_go_back(view_);
+            return;
+        case PageCommand::Forward:
+            webkit_web_view_go_forward(view_);
+            return;
+        case PageCommand::Reload:
+            webkit_web_view_reload(view_);
+            return;
+        case PageCommand::ZoomIn:
+        case PageCommand::ZoomOut:
+        case PageCommand::ZoomReset:
+            webkit_web_view_set_zoom_level(
+                view_, zoom_after(webkit_web_view_get_zoom_level(view_), command));
+            report_view();
+            return;
+        // WebKitGTK binds neither key to its editor.
+        case PageCommand::Undo:
+            webkit_web_view_execute_editing_command(view_, WEBKIT_EDITING_COMMAND_UNDO);
+            return;
+        case PageCommand::Redo:
+            webkit_web_view_execute_editing_command(view_, WEBKIT_EDITING_COMMAND_REDO);
+            return;
+        case PageCommand::ToggleFullScreen:
+            if (full_screen_)
+                gtk_window_unfullscreen(GTK_WINDOW(window_));
+            else
+                gtk_window_fullscreen(GTK_WINDOW(window_));
+            return;
+    }
+}
+
+void WebKitWindow::on_page_closed(WebKitWebView*, gpointer self) {
+    auto* window = static_cast<WebKitWindow*>(self);
+    if (!window->window_) return;
+    window->report_view();
+    window->unload_page_and_wait();
+    if (window->window_) gtk_widget_destroy(window->window_);
 }
 
 void WebKitWindow::on_window_destroyed(GtkWidget*, gpointer self) {

@@ -5,10 +5,12 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "platform/gtk/network_watch.h"
+#include "platform/page_keys.h"
 #include "platform/web_engine.h"
 #include "platform/window.h"
 
@@ -37,9 +39,15 @@ class WebKitWindow : public Window {
     Result<void> build(WebKitWebContext* context);
     Result<void> require_alive() const;
     void install_user_content(WebKitUserContentManager* manager);
+    void request_close();
+    void run_page_command(PageCommand command);
+    void place_as_before();
+    void report_view();
+    void unload_page_and_wait();
 
     static gboolean on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision,
                                      WebKitPolicyDecisionType type, gpointer self);
+    static gboolean decide_response(WebKitResponsePolicyDecision* decision, gpointer self);
     static gboolean on_bridge_message(WebKitUserContentManager*, JSCValue* value,
                                       WebKitScriptMessageReply* reply, gpointer self);
     static gboolean on_permission_request(WebKitWebView*, WebKitPermissionRequest* request,
@@ -49,6 +57,13 @@ class WebKitWindow : public Window {
     static gboolean on_load_failed(WebKitWebView*, WebKitLoadEvent, gchar* failing_uri,
                                    GError* error, gpointer self);
     static void on_window_destroyed(GtkWidget*, gpointer self);
+    static gboolean on_delete_event(GtkWidget*, GdkEvent*, gpointer self);
+    static gboolean on_key_press(GtkWidget*, GdkEventKey* event, gpointer self);
+    static gboolean on_button_press(GtkWidget*, GdkEventButton* event, gpointer self);
+    static gboolean on_scroll(GtkWidget*, GdkEventScroll* event, gpointer self);
+    static gboolean on_configure(GtkWidget*, GdkEventConfigure*, gpointer self);
+    static gboolean on_window_state(GtkWidget*, GdkEventWindowState* event, gpointer self);
+    static void on_page_closed(WebKitWebView*, gpointer self);
 
     // Whether a navigation of the top frame is handled here rather than by the navigation
     // handler: a reload of the offline page goes back to the address that failed.
@@ -68,6 +83,11 @@ class WebKitWindow : public Window {
     // The address the offline page stands in for; empty while it is not showing.
     std::string offline_retry_url_;
     gtk::NetworkWatch network_{[this] { retry_after_offline(); }};
+    bool asking_to_close_ = false;  // the close confirmation is up
+    bool full_screen_ = false;
+    bool maximized_ = false;
+    // The last place of the window when neither maximised nor full screen: where it goes back to.
+    std::optional<WindowGeometry> normal_geometry_;
 };
 
 }  // namespace cpt::platform::webkit

@@ -110,8 +110,8 @@ void Session::start_server() {
     port_ = std::stoi(port);
 }
 
-// A desktop entry that is the default handler for web addresses and writes down each address it
-// is given, one per line.
+// A desktop entry that is the default handler for web, mail and phone addresses and writes down
+// each address it is given, one per line.
 void Session::install_default_browser() {
     fs::path recorder = root_ / "record-open.sh";
     write_file(recorder,
@@ -119,10 +119,13 @@ void Session::install_default_browser() {
     fs::permissions(recorder, fs::perms::owner_all);
     write_file(home_ / ".local/share/applications/cpt-test-browser.desktop",
                "[Desktop Entry]\nType=Application\nName=Test browser\nExec=" + recorder.string() +
-                   " %u\nMimeType=x-scheme-handler/http;x-scheme-handler/https;\n");
+                   " %u\nMimeType=x-scheme-handler/http;x-scheme-handler/https;"
+                   "x-scheme-handler/mailto;x-scheme-handler/tel;\n");
     write_file(home_ / ".config/mimeapps.list",
                "[Default Applications]\nx-scheme-handler/http=cpt-test-browser.desktop\n"
-               "x-scheme-handler/https=cpt-test-browser.desktop\n");
+               "x-scheme-handler/https=cpt-test-browser.desktop\n"
+               "x-scheme-handler/mailto=cpt-test-browser.desktop\n"
+               "x-scheme-handler/tel=cpt-test-browser.desktop\n");
 }
 
 std::string Session::origin() const {

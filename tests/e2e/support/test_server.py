@@ -14,6 +14,7 @@ import argparse
 import json
 import os
 import queue
+import socket
 import threading
 import time
 import urllib.parse
@@ -151,6 +152,31 @@ def make_handler(root, record_path, control):
                     return self.reply(503, "unavailable")
                 self.path = "/index.html"
                 return super().do_GET()
+            if url.path == "/attachment":
+                # A file the server sends to be saved, under the name the test gives.
+                query = urllib.parse.parse_qs(url.query)
+                name = query.get("name", ["file.bin"])[0]
+                data = query.get("text", ["attachment of " + name])[0].encode("utf-8")
+                self.send_response(200)
+                self.send_header("Content-Type", "application/octet-stream")
+                self.send_header("Content-Disposition",
+                                 "attachment; filename*=UTF-8''" + urllib.parse.quote(name))
+                self.send_header("Content-Length", str(len(data)))
+                self.end_headers()
+                self.wfile.write(data)
+                return None
+            if url.path == "/broken-attachment":
+                # Promises far more than it sends, then drops the connection.
+                self.send_response(200)
+                self.send_header("Content-Type", "application/octet-stream")
+                self.send_header("Content-Disposition", 'attachment; filename="broken.bin"')
+                self.send_header("Content-Length", "10000000")
+                self.end_headers()
+                self.wfile.write(b"x" * 1000)
+                self.wfile.flush()
+                self.close_connection = True
+                self.connection.shutdown(socket.SHUT_RDWR)
+                return None
             if url.path == "/redirect":
                 target = urllib.parse.parse_qs(url.query).get("to", ["/"])[0]
                 self.send_response(302)

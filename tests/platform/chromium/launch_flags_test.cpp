@@ -16,6 +16,7 @@ LaunchSettings settings(bool root) {
         .user_agent = "CounselportDesktop/0.1.0 (compatible; Counselport Desktop)",
         .width = 1280,
         .height = 800,
+        .position = std::nullopt,
         .running_as_root = root};
 }
 
