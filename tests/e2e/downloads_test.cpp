@@ -142,10 +142,12 @@ class DownloadsTest : public ShellTest {
         return wait_until([&] { return visible_files() == names; });
     }
 
+    // After the driver has answered: a navigation that turns into a download stops the page's
+    // requests under way, the driver's answer among them.
     void follow_link(const std::string& href, bool download_attribute = false) {
-        page("const link = document.createElement('a'); link.href = '" + href + "';" +
-             (download_attribute ? "link.download = '';" : "") +
-             "document.body.appendChild(link); link.click(); link.remove();");
+        page_later("const link = document.createElement('a'); link.href = '" + href + "';" +
+                   (download_attribute ? "link.download = '';" : "") +
+                   "document.body.appendChild(link); link.click(); link.remove();");
     }
 };
 

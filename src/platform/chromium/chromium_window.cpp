@@ -31,6 +31,17 @@ constexpr guint kBoundsIntervalSeconds = 1;
 // A browser that dies again this soon after being restarted is not restarted again.
 constexpr auto kRestartInterval = std::chrono::minutes(1);
 
+// The browser's reasons for a response that never came because the server could not be
+// reached. Others ("Failed", which also ends a download whose body breaks off, "Aborted", a
+// blocked response) are not the network's doing.
+bool server_unreachable(const std::string& reason) {
+    static const std::set<std::string, std::less<>> reasons = {
+        "TimedOut",          "ConnectionClosed",     "ConnectionReset",
+        "ConnectionRefused", "ConnectionAborted",    "ConnectionFailed",
+        "NameNotResolved",   "InternetDisconnected", "AddressUnreachable"};
+    return reasons.contains(reason);
+}
+
 std::string text_of(const json& object, const char* key) {
     auto found = object.find(key);
     return found != object.end() && found->is_string() ? found->get<std::string>() : std::string();
@@ -350,7 +361,7 @@ void ChromiumWindow::response_paused(const std::string& session, const json& par
     const std::string request_id = text_of(params, "requestId");
     const std::string reason = text_of(params, "responseErrorReason");
     const int status = reason.empty() ? params.value("responseStatusCode", 0) : 0;
-    const bool failed = !reason.empty() || status >= 500;
+    const bool failed = server_unreachable(reason) || status >= 500;
     LoadFailure failure{text_of(params.value("request", json::object()), "url"),
                         reason.empty() ? "the server answered " + std::to_string(status) : reason,
                         status};
