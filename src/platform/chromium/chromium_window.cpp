@@ -24,6 +24,7 @@ namespace {
 constexpr std::size_t kMaxEarlyCalls = 64;
 
 constexpr auto kLastAnswerGrace = std::chrono::milliseconds(500);
+constexpr auto kUnloadGrace = std::chrono::seconds(1);
 
 // How often the window's place is read while the shell runs.
 constexpr guint kBoundsIntervalSeconds = 1;
@@ -92,6 +93,10 @@ ChromiumWindow::~ChromiumWindow() {
             send("Page.navigate", {{"url", "about:blank"}}, main_session_);
             std::this_thread::sleep_for(kLastAnswerGrace);
         }
+    } else if (browser_) {
+        // The user closed the window: the browser ran the page's unload itself, and what it
+        // sent gets its moment to go out before the browser ends.
+        std::this_thread::sleep_for(kUnloadGrace);
     }
     closed_ = true;
     browser_.reset();
