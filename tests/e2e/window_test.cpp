@@ -46,8 +46,12 @@ class WindowTest : public ShellTest {
 
     // "Try again": a click on the page, the button is the first stop of the keyboard focus.
     static void try_again(unsigned long window) {
-        std::system(("xdotool mousemove --window " + std::to_string(window) +
-                     " 20 780 click 1 sleep 0.5 key Tab sleep 0.2 key Return")
+        // Screen coordinates: the window stands at the screen's corner, and its identifier may
+        // no longer be the one the search found first.
+        const auto size = window_size(window);
+        const int y = size ? size->second - 20 : 700;
+        std::system(("xdotool mousemove 20 " + std::to_string(y) +
+                     " click 1 sleep 0.5 key Tab sleep 0.2 key Return")
                         .c_str());
     }
 };
