@@ -11,11 +11,11 @@
 
 #include <algorithm>
 #include <array>
-#include <cstdint>
 #include <fstream>
 #include <sstream>
 #include <thread>
 
+#include "e2e/support/desktop_files.h"
 #include "e2e/support/shell_test.h"
 #include "e2e/support/update_release.h"
 #include "e2e/support/wait.h"
@@ -37,38 +37,11 @@ const fs::path kBundle = "/usr/lib/counselport-desktop";
 const fs::path kLink = "/usr/bin/counselport-desktop";
 const fs::path kSchemeHandlers = "/usr/share/applications/mimeinfo.cache";
 
-std::string read_text(const fs::path& path) {
-    std::ifstream file(path, std::ios::binary);
-    std::stringstream text;
-    text << file.rdbuf();
-    return text.str();
-}
-
 std::vector<std::string> lines_of(const std::string& text) {
     std::vector<std::string> lines;
     std::istringstream stream(text);
     for (std::string line; std::getline(stream, line);) lines.push_back(line);
     return lines;
-}
-
-// The value of `key` in the desktop entry's main group, if the entry has it.
-std::optional<std::string> entry_value(const std::string& entry, const std::string& key) {
-    for (const std::string& line : lines_of(entry))
-        if (line.starts_with(key + "=")) return line.substr(key.size() + 1);
-    return std::nullopt;
-}
-
-// Width and height from a PNG file's header, if it is one.
-std::optional<std::pair<int, int>> png_size(const fs::path& file) {
-    const std::string data = read_text(file);
-    if (data.size() < 24 || data.compare(0, 8, "\x89PNG\r\n\x1a\n") != 0) return std::nullopt;
-    auto big_endian = [&](std::size_t at) {
-        std::uint32_t value = 0;
-        for (std::size_t i = 0; i < 4; ++i)
-            value = (value << 8) | static_cast<unsigned char>(data[at + i]);
-        return static_cast<int>(value);
-    };
-    return std::pair{big_endian(16), big_endian(20)};
 }
 
 // The package that the release tool made of this build.
@@ -171,6 +144,12 @@ class DebianPackageTest : public ShellTest {
         std::ofstream(kBundle / "test-overrides.json") << overrides.dump(2) << "\n";
         session.executable = kLink;
     }
+    // Starts the installed shell and waits for its start line.
+    bool start_installed() {
+        start();
+        return wait_until([&] { return session.log_text().find(kStartLine) != std::string::npos; });
+    }
+
     json closed_feed() const {
         return json::parse(read_text(test_executable().parent_path() / "test-overrides.json"));
     }
@@ -237,11 +216,7 @@ TEST_F(DebianPackageTest, InstallsWhereTheDesktopLooksAndRemovalTakesEveryFileBu
 
     // A run leaves the user's log and profile behind for the removal to spare.
     use_test_executable(closed_feed());
-    start();
-    ASSERT_TRUE(wait_until([&] {
-        return session.log_text().find(kStartLine) != std::string::npos;
-    })) << "no start line in "
-        << session.log_file();
+    ASSERT_TRUE(start_installed()) << "no start line in " << session.log_file();
     shell->stop();
     const auto users_files = settled_fingerprint(session.home());
     EXPECT_TRUE(fs::exists(session.home() / ".local/share/com.counselport.desktop"));
@@ -267,11 +242,7 @@ TEST_F(DebianPackageTest, ALinkOpenedOnTheDesktopReachesTheInstalledShell) {
     install({"apt-get", "install", "-y", "--no-install-recommends", package.string()});
     use_test_executable(closed_feed());
 
-    start();
-    ASSERT_TRUE(wait_until([&] {
-        return session.log_text().find(kStartLine) != std::string::npos;
-    })) << "no start line in "
-        << session.log_file();
+    ASSERT_TRUE(start_installed()) << "no start line in " << session.log_file();
     ASSERT_EQ(run_tool("open", {"xdg-open", "counselport://x/second.html?from=desktop#top"},
                        session.environment),
               0)

@@ -9,10 +9,9 @@
 
 #include <algorithm>
 #include <array>
-#include <cstdint>
-#include <fstream>
 #include <sstream>
 
+#include "e2e/support/desktop_files.h"
 #include "e2e/support/shell_test.h"
 #include "e2e/support/wait.h"
 
@@ -22,35 +21,6 @@ namespace {
 namespace fs = std::filesystem;
 
 constexpr const char* kDesktopEntry = "com.counselport.desktop.desktop";
-
-std::string read_text(const fs::path& path) {
-    std::ifstream file(path, std::ios::binary);
-    std::stringstream text;
-    text << file.rdbuf();
-    return text.str();
-}
-
-// The value of `key` in the desktop entry's main group, if the entry has it.
-std::optional<std::string> entry_value(const std::string& entry, const std::string& key) {
-    std::istringstream lines(entry);
-    for (std::string line; std::getline(lines, line);) {
-        if (line.starts_with(key + "=")) return line.substr(key.size() + 1);
-    }
-    return std::nullopt;
-}
-
-// Width and height from a PNG file's header, if it is one.
-std::optional<std::pair<int, int>> png_size(const fs::path& file) {
-    const std::string data = read_text(file);
-    if (data.size() < 24 || data.compare(0, 8, "\x89PNG\r\n\x1a\n") != 0) return std::nullopt;
-    auto big_endian = [&](std::size_t at) {
-        std::uint32_t value = 0;
-        for (std::size_t i = 0; i < 4; ++i)
-            value = (value << 8) | static_cast<unsigned char>(data[at + i]);
-        return static_cast<int>(value);
-    };
-    return std::pair{big_endian(16), big_endian(20)};
-}
 
 // Where a program of that name is found on the search path, as a shell would find it.
 std::string on_path(const std::string& name) {

@@ -2,13 +2,12 @@
 // desktop's download folder under a free name, the user's own files untouched, and a download
 // that breaks off leaves nothing behind.
 
-#include <gio/gio.h>
-
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 
+#include "e2e/support/notification_server.h"
 #include "e2e/support/shell_test.h"
 #include "e2e/support/wait.h"
 
@@ -23,99 +22,6 @@ std::string contents(const fs::path& file) {
     text << in.rdbuf();
     return text.str();
 }
-
-constexpr const char* kServerXml = R"xml(<node>
-  <interface name="org.freedesktop.Notifications">
-    <method name="Notify">
-      <arg type="s" direction="in"/><arg type="u" direction="in"/><arg type="s" direction="in"/>
-      <arg type="s" direction="in"/><arg type="s" direction="in"/><arg type="as" direction="in"/>
-      <arg type="a{sv}" direction="in"/><arg type="i" direction="in"/>
-      <arg type="u" direction="out"/>
-    </method>
-  </interface>
-</node>)xml";
-
-struct Posted {
-    std::string summary;
-    std::string body;
-    std::vector<std::string> actions;
-};
-
-// The desktop's notification server, played by the test: it takes the posts and can click them.
-class NotificationServer {
-  public:
-    explicit NotificationServer(const std::string& bus_address) {
-        connection_ = g_dbus_connection_new_for_address_sync(
-            bus_address.c_str(),
-            GDBusConnectionFlags(G_DBUS_CONNECTION_FLAGS_AUTHENTICATION_CLIENT |
-                                 G_DBUS_CONNECTION_FLAGS_MESSAGE_BUS_CONNECTION),
-            nullptr, nullptr, nullptr);
-        if (!connection_) {
-            ADD_FAILURE() << "the notification server cannot reach the session bus";
-            return;
-        }
-        static GDBusNodeInfo* node = g_dbus_node_info_new_for_xml(kServerXml, nullptr);
-        static const GDBusInterfaceVTable vtable = {
-            &NotificationServer::on_call, nullptr, nullptr, {}};
-        g_dbus_connection_register_object(connection_, kPath, node->interfaces[0], &vtable, this,
-                                          nullptr, nullptr);
-        GVariant* reply = g_dbus_connection_call_sync(
-            connection_, "org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus",
-            "RequestName", g_variant_new("(su)", kName, 0u), G_VARIANT_TYPE("(u)"),
-            G_DBUS_CALL_FLAGS_NONE, -1, nullptr, nullptr);
-        EXPECT_TRUE(reply) << "the test could not become the notification server";
-        if (reply) g_variant_unref(reply);
-    }
-
-    ~NotificationServer() {
-        if (!connection_) return;
-        g_dbus_connection_close_sync(connection_, nullptr, nullptr);
-        g_object_unref(connection_);
-    }
-
-    bool wait_for_posts(std::size_t count) {
-        return wait_until([&] {
-            while (g_main_context_iteration(nullptr, FALSE)) {
-            }
-            return posted.size() >= count;
-        });
-    }
-
-    // The user clicks the notification numbered `id` (its place in `posted`, from 1).
-    void click(guint32 id) {
-        g_dbus_connection_emit_signal(connection_, nullptr, kPath, kName, "ActionInvoked",
-                                      g_variant_new("(us)", id, "default"), nullptr);
-        g_dbus_connection_flush_sync(connection_, nullptr, nullptr);
-    }
-
-    std::vector<Posted> posted;
-
-  private:
-    static constexpr const char* kName = "org.freedesktop.Notifications";
-    static constexpr const char* kPath = "/org/freedesktop/Notifications";
-
-    static void on_call(GDBusConnection*, const gchar*, const gchar*, const gchar*, const gchar*,
-                        GVariant* parameters, GDBusMethodInvocation* invocation, gpointer self) {
-        const gchar *app_name, *app_icon, *summary, *body;
-        guint32 replaces = 0;
-        gint32 timeout = 0;
-        GVariantIter* actions = nullptr;
-        GVariantIter* hints = nullptr;
-        g_variant_get(parameters, "(&su&s&s&sasa{sv}i)", &app_name, &replaces, &app_icon, &summary,
-                      &body, &actions, &hints, &timeout);
-        Posted post{summary, body, {}};
-        const gchar* action = nullptr;
-        while (g_variant_iter_next(actions, "&s", &action)) post.actions.emplace_back(action);
-        g_variant_iter_free(actions);
-        g_variant_iter_free(hints);
-        auto* server = static_cast<NotificationServer*>(self);
-        server->posted.push_back(std::move(post));
-        g_dbus_method_invocation_return_value(
-            invocation, g_variant_new("(u)", static_cast<guint32>(server->posted.size())));
-    }
-
-    GDBusConnection* connection_ = nullptr;
-};
 
 class DownloadsTest : public ShellTest {
   protected:
