@@ -1,6 +1,9 @@
 #include "bridge/page_notification.h"
 
+#include <unicode/utf8.h>
+
 #include <algorithm>
+#include <cstdint>
 #include <string_view>
 
 #include "startup/unicode_text.h"
@@ -14,30 +17,21 @@ constexpr std::string_view kReplacement = "\xEF\xBF\xBD";
 constexpr std::string_view kEllipsis = "\xE2\x80\xA6";
 constexpr std::size_t kMaxThemeNameLength = 128;
 
-bool is_continuation_byte(char byte) {
-    return (static_cast<unsigned char>(byte) & 0xC0) == 0x80;
-}
-
 // Valid UTF-8 without NUL, at most `max_chars` characters, the last an ellipsis when cut.
 std::string shown_text(std::string_view page_text, std::size_t max_chars) {
     std::string text = startup::utf8_with_replacements(page_text);
     for (std::size_t at = text.find('\0'); at != std::string::npos; at = text.find('\0', at)) {
         text.replace(at, 1, kReplacement);
     }
-    std::size_t chars = 0;
-    for (std::size_t at = 0; at < text.size(); ++at) {
-        if (is_continuation_byte(text[at])) continue;
-        if (++chars == max_chars) {
-            std::size_t next = at + 1;
-            while (next < text.size() && is_continuation_byte(text[next])) ++next;
-            if (next < text.size()) {
-                text.resize(at);
-                text += kEllipsis;
-            }
-            break;
-        }
-    }
-    return text;
+    const auto* bytes = reinterpret_cast<const std::uint8_t*>(text.data());
+    const auto length = static_cast<std::int32_t>(text.size());
+    std::int32_t end = 0;
+    U8_FWD_N(bytes, end, length, static_cast<std::int32_t>(max_chars));
+    if (end == length) return text;
+    std::int32_t cut = 0;
+    U8_FWD_N(bytes, cut, length, static_cast<std::int32_t>(max_chars - 1));
+    text.resize(static_cast<std::size_t>(cut));
+    return text += kEllipsis;
 }
 
 // Icon and sound theme names are words joined by dots, hyphens or underscores; anything else

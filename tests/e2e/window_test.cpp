@@ -2,17 +2,14 @@
 // rule for links, redirects and frames, the page bridge's caller address, the app-local origin,
 // and how the process ends.
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
 #include <signal.h>
-#include <sys/socket.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <cstdlib>
 
 #include "e2e/support/engine.h"
 #include "e2e/support/shell_test.h"
+#include "e2e/support/update_release.h"
 #include "e2e/support/wait.h"
 
 namespace cpt::e2e {
@@ -22,19 +19,6 @@ using nlohmann::json;
 
 class WindowTest : public ShellTest {
   protected:
-    // A local port that nothing listens on (engines refuse the well-known unused ones outright).
-    static int closed_port() {
-        const int listener = socket(AF_INET, SOCK_STREAM, 0);
-        sockaddr_in address{};
-        address.sin_family = AF_INET;
-        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        socklen_t length = sizeof address;
-        bind(listener, reinterpret_cast<sockaddr*>(&address), length);
-        getsockname(listener, reinterpret_cast<sockaddr*>(&address), &length);
-        close(listener);
-        return ntohs(address.sin_port);
-    }
-
     // The offline page's fixed background fills the window (a bar of the browser may cover
     // its top).
     static bool shows_offline_page(unsigned long window) {
