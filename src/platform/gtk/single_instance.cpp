@@ -26,11 +26,11 @@ bool name_has_owner(GDBusConnection* bus, const std::string& name) {
 void wait_for_predecessor(const std::string& identifier) {
     if (!g_getenv(SingleInstance::kRestartMarker)) return;
     g_unsetenv(SingleInstance::kRestartMarker);
-    GDBusConnection* bus = g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, nullptr);
+    auto bus = open_session_bus();
     if (!bus) return;
-    for (int attempt = 0; attempt < 100 && name_has_owner(bus, identifier); ++attempt)
+    for (int attempt = 0; attempt < 100 && name_has_owner(*bus, identifier); ++attempt)
         g_usleep(100 * 1000);
-    g_object_unref(bus);
+    g_object_unref(*bus);
 }
 
 // The running copy's application object, addressed the way the bus rendezvous names it.
