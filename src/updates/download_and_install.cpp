@@ -12,7 +12,7 @@ Result<void> download_and_install(const PackageSource& source, std::string_view 
     if (!package) return fail(package.error());
     // A validly signed package may still be an older release, another platform's or another
     // product's: the signature says who made it, not that it is the release announced.
-    auto identity = read_package_identity(*package);
+    auto identity = read_package_identity(*package, expected.platform);
     if (!identity) return fail(identity.error());
     if (auto expected_release = check_release_identity(*identity, expected); !expected_release)
         return expected_release;

@@ -55,9 +55,9 @@ TEST(ReleaseTool, WritesAPackageTheUpdaterVerifiesAndInstalls) {
         "{\"identifier\": \"com.counselport.desktop\", \"version\": \"1.4.0\", "
         "\"platform\": \"linux-x86_64\"}\n";
     EXPECT_EQ(testing::folder_tree(folder / "installed/Counselport.app"), expected);
-    const auto identity = read_package_identity(testing::bytes_of(package));
+    const auto identity = read_package_identity(testing::bytes_of(package), "linux-x86_64");
     ASSERT_TRUE(identity.ok()) << identity.error();
-    EXPECT_EQ(*identity, (BundleIdentity{"com.counselport.desktop", "1.4.0", "linux-x86_64"}));
+    EXPECT_EQ(*identity, (PackageIdentity{"com.counselport.desktop", "1.4.0", {"linux-x86_64"}}));
 }
 
 TEST(ReleaseTool, RefusesAVersionWithALeadingV) {
