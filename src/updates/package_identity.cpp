@@ -4,6 +4,7 @@
 #include <archive_entry.h>
 
 #include <algorithm>
+#include <cctype>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -95,14 +96,31 @@ Result<std::string> read_whole_entry(archive* reader, archive_entry* entry, std:
     return read_entry_start(reader, entry, what, limit);
 }
 
+// Whether two entry paths name the same file once unpacked. macOS volumes ignore case unless
+// formatted otherwise, so there "contents/info.plist" lands on "Contents/Info.plist".
+enum class PathCase { Significant, Ignored };
+
+bool lands_on(const std::optional<fs::path>& entry, const fs::path& destination,
+              PathCase path_case) {
+    if (!entry) return false;
+    if (path_case == PathCase::Significant) return *entry == destination;
+    const std::string a = entry->string();
+    const std::string b = destination.string();
+    return std::equal(a.begin(), a.end(), b.begin(), b.end(), [](char x, char y) {
+        return std::tolower(static_cast<unsigned char>(x)) ==
+               std::tolower(static_cast<unsigned char>(y));
+    });
+}
+
 // The one entry that lands at `destination`, read by `read`. The last of two copies would win
 // when unpacked; only one may exist.
 Result<std::string> read_single_entry(
-    std::span<const unsigned char> package, const fs::path& destination, std::string_view what,
+    std::span<const unsigned char> package, const fs::path& destination, PathCase path_case,
+    std::string_view what,
     const std::function<Result<std::string>(archive*, archive_entry*)>& read) {
     std::optional<std::string> found;
     auto scanned = scan_package(package, [&](archive* reader, archive_entry* entry) {
-        if (destination_of(entry) != destination) return success();
+        if (!lands_on(destination_of(entry), destination, path_case)) return success();
         if (found) return Result<void>(fail(refused("it holds " + std::string(what) + " twice")));
         auto bytes = read(reader, entry);
         if (!bytes) return Result<void>(Error{bytes.error()});
@@ -116,8 +134,8 @@ Result<std::string> read_single_entry(
 
 Result<PackageIdentity> read_identity_file(std::span<const unsigned char> package) {
     auto text =
-        read_single_entry(package, fs::path(kBundleIdentityFileName), kBundleIdentityFileName,
-                          [](archive* reader, archive_entry* entry) {
+        read_single_entry(package, fs::path(kBundleIdentityFileName), PathCase::Significant,
+                          kBundleIdentityFileName, [](archive* reader, archive_entry* entry) {
                               return read_whole_entry(reader, entry, kBundleIdentityFileName,
                                                       kBundleIdentityMaxBytes);
                           });
@@ -186,20 +204,22 @@ Result<AppBundleInfo> read_app_bundle_info(std::string_view info_plist) {
 
 Result<PackageIdentity> read_app_bundle_identity(std::span<const unsigned char> package) {
     if (auto single = check_single_app_folder(package); !single) return Error{single.error()};
-    auto info_plist = read_single_entry(
-        package, fs::path(kInfoPlist), kInfoPlist, [](archive* reader, archive_entry* entry) {
-            return read_whole_entry(reader, entry, kInfoPlist, kPropertyListMaxBytes);
-        });
+    auto info_plist = read_single_entry(package, fs::path(kInfoPlist), PathCase::Ignored,
+                                        kInfoPlist, [](archive* reader, archive_entry* entry) {
+                                            return read_whole_entry(reader, entry, kInfoPlist,
+                                                                    kPropertyListMaxBytes);
+                                        });
     if (!info_plist) return Error{info_plist.error()};
     auto info = read_app_bundle_info(*info_plist);
     if (!info) return Error{info.error()};
 
     const fs::path executable = fs::path(kExecutableFolder) / info->executable;
     const std::string what = "executable " + executable.string();
-    auto header = read_single_entry(
-        package, executable, what, [&what](archive* reader, archive_entry* entry) {
-            return read_entry_start(reader, entry, what, kMachOHeaderBytes);
-        });
+    auto header =
+        read_single_entry(package, executable, PathCase::Ignored, what,
+                          [&what](archive* reader, archive_entry* entry) {
+                              return read_entry_start(reader, entry, what, kMachOHeaderBytes);
+                          });
     if (!header) return Error{header.error()};
     const auto architectures = executable_architectures(
         {reinterpret_cast<const unsigned char*>(header->data()), header->size()});
