@@ -12,8 +12,8 @@ namespace {
 constexpr std::uint32_t kThin64Magic = 0xfeedfacf;
 constexpr std::uint32_t kUniversalMagic = 0xcafebabe;
 constexpr std::uint32_t kUniversal64Magic = 0xcafebabf;
-// magic, record count
-constexpr std::size_t kUniversalHeaderBytes = 8;
+// Magic and processor type of a thin header; magic and record count of a universal one.
+constexpr std::size_t kLeadingWordsBytes = 8;
 // cputype, cpusubtype, offset, size, align; the 64-bit form widens offset and size and adds a
 // reserved word.
 constexpr std::size_t kUniversalRecordBytes = 20;
@@ -60,12 +60,12 @@ Result<std::vector<std::string>> universal_architectures(std::span<const unsigne
     const std::uint32_t count = big_endian_word(header, 4);
     if (count == 0 || count > kMostUniversalRecords)
         return fail("its universal header counts " + std::to_string(count) + " architectures");
-    if (header.size() < kUniversalHeaderBytes + count * record_bytes)
+    if (header.size() < kLeadingWordsBytes + count * record_bytes)
         return fail("its universal header is cut short");
     std::vector<std::string> names;
     for (std::uint32_t index = 0; index < count; ++index) {
         const auto name =
-            feed_name(big_endian_word(header, kUniversalHeaderBytes + index * record_bytes));
+            feed_name(big_endian_word(header, kLeadingWordsBytes + index * record_bytes));
         if (name && std::find(names.begin(), names.end(), *name) == names.end())
             names.push_back(*name);
     }
@@ -76,7 +76,7 @@ Result<std::vector<std::string>> universal_architectures(std::span<const unsigne
 }  // namespace
 
 Result<std::vector<std::string>> executable_architectures(std::span<const unsigned char> header) {
-    if (header.size() < kUniversalHeaderBytes) return fail("it is too short to be an executable");
+    if (header.size() < kLeadingWordsBytes) return fail("it is too short to be an executable");
     if (little_endian_word(header, 0) == kThin64Magic) {
         const std::uint32_t cpu_type = little_endian_word(header, 4);
         auto name = feed_name(cpu_type);

@@ -4,7 +4,6 @@
 #include <archive_entry.h>
 
 #include <algorithm>
-#include <cctype>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -90,15 +89,20 @@ Result<std::string> read_entry_start(archive* reader, archive_entry* entry, std:
 
 Result<std::string> read_whole_entry(archive* reader, archive_entry* entry, std::string_view what,
                                      std::size_t limit) {
-    if (archive_entry_size_is_set(entry) &&
+    if (!archive_entry_size_is_set(entry) ||
         archive_entry_size(entry) > static_cast<la_int64_t>(limit))
         return fail(refused("its " + std::string(what) + " is too large"));
     return read_entry_start(reader, entry, what, limit);
 }
 
-// Whether two entry paths name the same file once unpacked. macOS volumes ignore case unless
-// formatted otherwise, so there "contents/info.plist" lands on "Contents/Info.plist".
+// macOS volumes ignore case unless formatted otherwise: there "contents/info.plist" is unpacked
+// onto "Contents/Info.plist".
 enum class PathCase { Significant, Ignored };
+
+// Compared byte by byte: the process locale must not decide which bytes are letters.
+char ascii_lower(char c) {
+    return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+}
 
 bool lands_on(const std::optional<fs::path>& entry, const fs::path& destination,
               PathCase path_case) {
@@ -106,10 +110,8 @@ bool lands_on(const std::optional<fs::path>& entry, const fs::path& destination,
     if (path_case == PathCase::Significant) return *entry == destination;
     const std::string a = entry->string();
     const std::string b = destination.string();
-    return std::equal(a.begin(), a.end(), b.begin(), b.end(), [](char x, char y) {
-        return std::tolower(static_cast<unsigned char>(x)) ==
-               std::tolower(static_cast<unsigned char>(y));
-    });
+    return std::equal(a.begin(), a.end(), b.begin(), b.end(),
+                      [](char x, char y) { return ascii_lower(x) == ascii_lower(y); });
 }
 
 // The one entry that lands at `destination`, read by `read`. The last of two copies would win
