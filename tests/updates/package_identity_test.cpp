@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <optional>
 
 #include "package_fixtures.h"
 #include "updates/bundle_identity.h"
