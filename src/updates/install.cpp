@@ -28,8 +28,10 @@ namespace {
 // name alone (recover_interrupted_install) without any record to write first. Each folder is
 // locked while its install runs, so that a start during an install leaves it alone. When the
 // bundle's folder may not be written to, only the administrator's move can replace the bundle;
-// the folders then go to the system's temporary folder.
+// the folders then go to the system's temporary folder, and the administrator works in
+// ".<bundle name>.update-admin-XXXXXX" beside the bundle (see admin_move.h).
 
+constexpr char kAdminStagePrefix[] = "admin-";
 constexpr char kAdminMoveFailed[] = "Failed to move the new app into place";
 constexpr char kSystemTempPrefix[] = "counselport-update-";
 
@@ -146,6 +148,13 @@ Result<WorkFolders> create_work_folders(const fs::path& bundle) {
     return create_work_folders_in(temp, kSystemTempPrefix, false, error);
 }
 
+// Replacing by two renames would leave no executable at the bundle's path between them, and a
+// start after a crash there could not even run to repair it.
+std::string cannot_swap_message(const fs::path& bundle) {
+    return "The update was not installed: the file system of " + bundle.parent_path().string() +
+           " cannot swap two folders in one step; install the new release by hand";
+}
+
 // The unpacked folder becomes the bundle itself, so it takes the bundle's access rights rather
 // than the private ones of a fresh temporary folder.
 void give_bundle_permissions(const fs::path& extracted, const fs::path& bundle) {
@@ -169,12 +178,19 @@ Result<void> replace_as_administrator(const InstallSettings& settings,
                   static_cast<std::streamsize>(package.size()));
         if (!out.flush()) return fail(kAdminMoveFailed);
     }
-    if (!settings.admin_move || !settings.admin_move({bundle, package_file, sha256_hex(package)})) {
-        return fail(kAdminMoveFailed);
+    const auto outcome = settings.admin_move
+                             ? settings.admin_move({bundle, package_file, sha256_hex(package)})
+                             : AdminMoveOutcome::not_moved;
+    switch (outcome) {
+        case AdminMoveOutcome::moved:
+            return success();
+        case AdminMoveOutcome::cannot_swap:
+            return fail(cannot_swap_message(bundle));
+        case AdminMoveOutcome::not_moved:
+            break;
     }
-    return success();
+    return fail(kAdminMoveFailed);
 }
-
 }  // namespace
 
 Result<void> install_package(std::span<const unsigned char> package, const fs::path& bundle_path,
@@ -207,11 +223,7 @@ Result<void> install_package(std::span<const unsigned char> package, const fs::p
         auto moved = replace_as_administrator(settings, package, bundle, folders->package_copy);
         if (!moved) return moved;
     } else if (is_exchange_unsupported(error)) {
-        // Replacing by two renames would leave no executable at the bundle's path between them,
-        // and a start after a crash there could not even run to repair it.
-        return fail("The update was not installed: the file system of " +
-                    bundle.parent_path().string() +
-                    " cannot swap two folders in one step; install the new release by hand");
+        return fail(cannot_swap_message(bundle));
     } else {
         return fail(
             io_message("Could not swap the new app with the running app at", bundle, error));
@@ -228,7 +240,9 @@ Result<void> recover_interrupted_install(const fs::path& bundle_path) {
     std::error_code error;
     for (auto it = fs::directory_iterator(bundle.parent_path(), error);
          !error && it != fs::directory_iterator(); it.increment(error)) {
-        if (!it->path().filename().string().starts_with(prefix)) continue;
+        const std::string name = it->path().filename().string();
+        // The administrator's move leaves folders that only it may clear, and does so itself.
+        if (!name.starts_with(prefix) || name.starts_with(prefix + kAdminStagePrefix)) continue;
         std::error_code kind_error;
         if (it->is_symlink(kind_error) || !it->is_directory(kind_error)) continue;
         auto folder = WorkFolder::adopt_unless_busy(it->path());

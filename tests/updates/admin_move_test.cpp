@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <cstdlib>
 #include <functional>
 
 #include "package_fixtures.h"
@@ -123,14 +125,72 @@ TEST(AdminMoveScript, LeavesTheBundleAsItWasWhenThePackageIsNotTheVerifiedOne) {
     for (const auto& [label, spoil] : cases) {
         MoveScene scene("plain");
         spoil(scene);
-        EXPECT_NE(run_program_and_wait({"/bin/sh", "-c", kAdminMoveShellScript, "sh",
-                                        scene.request.bundle, scene.request.package,
-                                        scene.request.package_sha256}),
-                  0)
+        EXPECT_EQ(admin_move_outcome(run_program_and_wait(
+                      {"/bin/sh", "-c", admin_move_shell_script(), "sh", scene.request.bundle,
+                       scene.request.package, scene.request.package_sha256})),
+                  AdminMoveOutcome::not_moved)
             << label;
         EXPECT_EQ(testing::read_file(scene.request.bundle / "version"), "old") << label;
         EXPECT_EQ(testing::folder_names(scene.folder / "app plain"), std::vector<std::string>{"x"})
             << label;
+    }
+}
+
+// A program on the script's search path that stands in for `tool` and kills the script just
+// before or just after the real tool runs, as a crash or a power cut would at that point.
+void put_killer_in_front_of(const fs::path& folder, const std::string& tool, bool after) {
+    const std::string real_path = std::getenv("PATH");
+    const std::string run_real = "PATH='" + real_path + "' " + tool + " \"$@\"\n";
+    testing::write_file(folder / tool, "#!/bin/sh\n" + (after ? run_real : std::string()) +
+                                           "kill -KILL $PPID\nexit 1\n");
+    fs::permissions(folder / tool, fs::perms(0755));
+}
+
+TEST(AdminMoveScript, AStoppedMoveLeavesACompleteBundleAndTheNextMoveClearsWhatItLeft) {
+    struct Interruption {
+        const char* label;
+        const char* tool;
+        bool after;
+        const char* version_in_place;
+    };
+    const Interruption cases[] = {
+        {"before the package is copied", "cp", false, "old"},
+        {"before it is unpacked", "tar", false, "old"},
+        {"before the bundles swap", "perl", false, "old"},
+        {"after the bundles swap", "perl", true, "new"},
+    };
+    for (const auto& [label, tool, after, version_in_place] : cases) {
+        MoveScene scene("plain");
+        testing::TempFolder killers;
+        put_killer_in_front_of(killers.path(), tool, after);
+        const std::string path = killers.path().string() + ":" + std::getenv("PATH");
+        const std::vector<std::string> move = {"/bin/sh",
+                                               "-c",
+                                               admin_move_shell_script(),
+                                               "sh",
+                                               scene.request.bundle,
+                                               scene.request.package,
+                                               scene.request.package_sha256};
+        std::vector<std::string> interrupted = {"env", "PATH=" + path};
+        interrupted.insert(interrupted.end(), move.begin(), move.end());
+
+        EXPECT_EQ(admin_move_outcome(run_program_and_wait(interrupted)),
+                  AdminMoveOutcome::not_moved)
+            << label;
+        EXPECT_EQ(testing::read_file(scene.request.bundle / "version"), version_in_place) << label;
+        const auto left = testing::folder_names(scene.folder / "app plain");
+        ASSERT_EQ(left.size(), 2U) << label;
+        const fs::path stage = scene.folder / "app plain" / left.front();
+        EXPECT_TRUE(left.front().starts_with(".x.update-admin-")) << label;
+
+        // A move running now may own the stage; only one stopped long ago is cleared.
+        ASSERT_EQ(admin_move_outcome(run_program_and_wait(move)), AdminMoveOutcome::moved);
+        EXPECT_TRUE(fs::exists(stage)) << label;
+        fs::last_write_time(stage, fs::file_time_type::clock::now() - std::chrono::hours(2));
+        ASSERT_EQ(admin_move_outcome(run_program_and_wait(move)), AdminMoveOutcome::moved);
+
+        EXPECT_EQ(testing::read_file(scene.request.bundle / "version"), "new") << label;
+        EXPECT_TRUE(scene.nothing_else_created()) << label;
     }
 }
 

@@ -54,9 +54,9 @@ const std::string& new_package() {
     return package;
 }
 
-Result<void> admin_move_never_asked(const AdminMoveRequest&) {
+AdminMoveOutcome admin_move_never_asked(const AdminMoveRequest&) {
     ADD_FAILURE() << "the administrator move was asked for";
-    return fail("unexpected");
+    return AdminMoveOutcome::not_moved;
 }
 
 // A file system that refuses to swap two folders, as some network and FAT ones do.
@@ -134,6 +134,7 @@ TEST_F(InstallTest, HowARefusedSwapEnds) {
         std::string outcome;  // "ok" or the start of the failure
         const std::map<std::string, std::string>* bundle_after;
         bool admin_asked;
+        AdminMoveOutcome admin_answer = AdminMoveOutcome::not_moved;
     };
     const Case cases[] = {
         // The file system cannot swap: two plain renames would leave the bundle's place empty
@@ -148,6 +149,9 @@ TEST_F(InstallTest, HowARefusedSwapEnds) {
         {std::errc::permission_denied, "Failed to move the new app into place", &kOldBundle, true},
         {std::errc::operation_not_permitted, "Failed to move the new app into place", &kOldBundle,
          true},
+        // The administrator's file system cannot swap either.
+        {std::errc::permission_denied, "The update was not installed: the file system of",
+         &kOldBundle, true, AdminMoveOutcome::cannot_swap},
         // Anything else ends the install with the system's reason.
         {std::errc::device_or_resource_busy, "Could not swap the new app with the running app at",
          &kOldBundle, false},
@@ -160,9 +164,9 @@ TEST_F(InstallTest, HowARefusedSwapEnds) {
         settings_.exchange = [&c](const fs::path&, const fs::path&) {
             return std::make_error_code(c.refusal);
         };
-        settings_.admin_move = [&admin_asked](const AdminMoveRequest&) -> Result<void> {
+        settings_.admin_move = [&admin_asked, &c](const AdminMoveRequest&) {
             admin_asked = true;
-            return fail("cancelled");
+            return c.admin_answer;
         };
         settings_.log = [](auto, auto, auto) {};
 
@@ -265,6 +269,20 @@ TEST_F(InterruptedInstallTest, RecoveryLeavesARunningInstallAlone) {
     }
 }
 
+TEST_F(InstallTest, RecoveryClearsTheUsersLeftoversButNotTheAdministratorsStage) {
+    // Whether its move still runs, only the administrator can tell, and its next move clears it.
+    const fs::path admin_stage = folder_ / ".Counselport.app.update-admin-Ab12Cd";
+    testing::write_file(admin_stage / "new" / "x", "administrator's");
+    fs::permissions(admin_stage, fs::perms(0700));
+    testing::write_file(folder_ / ".Counselport.app.update-new-Ab12Cd" / "x", "user's");
+
+    ASSERT_TRUE(recover_interrupted_install(bundle_).ok());
+
+    EXPECT_EQ(testing::folder_tree(bundle_), kOldBundle);
+    EXPECT_EQ(folder_contents(), (std::vector<std::string>{".Counselport.app.update-admin-Ab12Cd",
+                                                           "Counselport.app"}));
+}
+
 TEST_F(InstallTest, RecoveryWithNothingInterruptedChangesNothing) {
     testing::write_file(folder_ / ".Counselport.app-notes", "not ours");
     ASSERT_TRUE(recover_interrupted_install(bundle_).ok());
@@ -322,13 +340,13 @@ TEST_F(InstallTest, AFolderTheUserMayNotWriteAsksForTheAdministrator) {
         InstallSettings settings;
         settings.log = log.sink();
         // The user cancels the prompt.
-        settings.admin_move = [&seen](const AdminMoveRequest& request) -> Result<void> {
+        settings.admin_move = [&seen](const AdminMoveRequest& request) {
             seen = (testing::read_file(request.package) == new_package() &&
                             request.package_sha256 == sha256_hex(testing::bytes_of(new_package()))
                         ? std::string("the verified package")
                         : std::string("another package")) +
                    " for " + request.bundle.string();
-            return fail("cancelled");
+            return AdminMoveOutcome::not_moved;
         };
         const auto outcome = install_package(testing::bytes_of(new_package()), bundle, settings);
         const bool logged = log.lines() == std::vector<testing::LoggedLine>{
@@ -355,12 +373,11 @@ TEST_F(InstallTest, ABundleTheUserMayNotMoveIsReplacedByTheAdministratorMove) {
         settings.log = [](auto, auto, auto) {};
         // Stands in for the prompt's privileges by lending the bundle write access, then runs
         // the real administrator script.
-        settings.admin_move = [](const AdminMoveRequest& request) -> Result<void> {
-            if (chmod(request.bundle.c_str(), 0755) != 0) return fail("chmod");
+        settings.admin_move = [](const AdminMoveRequest& request) {
+            if (chmod(request.bundle.c_str(), 0755) != 0) return AdminMoveOutcome::not_moved;
             std::vector<std::string> command = admin_move_pkexec_arguments(request);
             command.erase(command.begin());
-            if (run_program_and_wait(command) != 0) return fail("script");
-            return success();
+            return admin_move_outcome(run_program_and_wait(command));
         };
         const auto outcome = install_package(testing::bytes_of(new_package()), bundle, settings);
         return outcome.ok() ? std::string("ok") : outcome.error();
