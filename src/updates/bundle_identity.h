@@ -33,8 +33,10 @@ struct BundleIdentity {
 // `installed_by` is optional; other members are ignored.
 Result<BundleIdentity> parse_bundle_identity(std::string_view text);
 
-// The identity file of the bundle folder `bundle`: none when the folder has no such file, a
-// failure when it has one that cannot be read, is not a regular file or is too large.
+// The identity of the bundle folder `bundle`: that of its identity file, or for a macOS
+// application bundle (`*.app`) the identifier and version of its Contents/Info.plist (the
+// platform stays empty). None when the folder has no such file; a failure when it has one that
+// cannot be read, is not a regular file, is too large or does not say whose the bundle is.
 Result<std::optional<BundleIdentity>> read_bundle_identity(const std::filesystem::path& bundle);
 
 }  // namespace cpt::updates

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "package_fixtures.h"
 #include "updates/self_update_rule.h"
 
@@ -67,6 +69,47 @@ TEST(BundleIdentity, IsReadFromTheBundleFolderOnlyAsItsOwnRegularFile) {
     EXPECT_FALSE(read_bundle_identity(folder / "huge").ok());
     fs::create_directories(folder / "odd" / kBundleIdentityFileName);
     EXPECT_FALSE(read_bundle_identity(folder / "odd").ok());
+}
+
+TEST(BundleIdentity, OfAMacApplicationBundleIsReadFromItsInfoPlist) {
+    const auto plist = [](const std::string& entries) {
+        return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<plist version=\"1.0\"><dict>" +
+               entries + "</dict></plist>\n";
+    };
+    testing::TempFolder folder;
+    // A stray identity file at the bundle's top is not what a signed application says of itself.
+    testing::write_file(folder / "Own.app" / kBundleIdentityFileName, kOwnIdentity);
+    testing::write_file(
+        folder / "Own.app/Contents/Info.plist",
+        plist("<key>CFBundleIdentifier</key><string>com.counselport.desktop</string>"
+              "<key>CFBundleShortVersionString</key><string>0.1.0</string>"));
+    auto own = read_bundle_identity(folder / "Own.app");
+    ASSERT_TRUE(own.ok() && own->has_value()) << (own ? "" : own.error());
+    EXPECT_EQ(**own, (BundleIdentity{"com.counselport.desktop", "0.1.0", "", false}));
+
+    fs::create_directories(folder / "Bare.app/Contents");
+    EXPECT_FALSE(read_bundle_identity(folder / "Bare.app")->has_value());
+
+    const std::pair<const char*, std::function<void(const fs::path&)>> unusable[] = {
+        {"names no CFBundleIdentifier",
+         [&](const fs::path& info) {
+             testing::write_file(info, plist("<key>CFBundleShortVersionString</key>"
+                                             "<string>0.1.0</string>"));
+         }},
+        {"is not usable", [](const fs::path& info) { testing::write_file(info, "bplist00"); }},
+        {"is not a regular file",
+         [&](const fs::path& info) {
+             fs::create_directories(info.parent_path());
+             fs::create_symlink(folder / "Own.app/Contents/Info.plist", info);
+         }},
+    };
+    for (const auto& [message, make] : unusable) {
+        const fs::path bundle = folder / (std::string(message) + ".app");
+        make(bundle / "Contents" / "Info.plist");
+        const auto identity = read_bundle_identity(bundle);
+        ASSERT_FALSE(identity.ok()) << message;
+        EXPECT_NE(identity.error().find(message), std::string::npos) << identity.error();
+    }
 }
 
 struct RuleCase {

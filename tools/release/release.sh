@@ -26,7 +26,10 @@
 #                                executable, replacing any such file of BUNDLE_DIR):
 #                                {"identifier": ID, "version": VERSION, "platform": KEY}. The
 #                                updater installs a package only when that file names the release
-#                                its feed announced, for its own product and platform. BUNDLE_DIR
+#                                its feed announced, for its own product and platform. A darwin-*
+#                                package gets no such file: the updater reads the .app's
+#                                Contents/Info.plist (CFBundleIdentifier, CFBundleShortVersionString)
+#                                and its executable's architectures, which must match. BUNDLE_DIR
 #                                itself is left as it is.
 #   <name>-<version>.tar.gz.sig  the signature as the manifest carries it: base64, on one line,
 #                                of the minisign signature file
@@ -105,8 +108,13 @@ package=$out_dir/$package_name
 staging=$(mktemp -d "${TMPDIR:-/tmp}/release-staging.XXXXXX")
 trap 'rm -rf "$staging"' EXIT
 cp -pR "$bundle_dir" "$staging/$bundle_name"
-printf '{"identifier": "%s", "version": "%s", "platform": "%s"}\n' \
-    "$identifier" "$version" "$platform" >"$staging/$bundle_name/bundle-identity.json"
+# A macOS application bundle says whose it is in its own Info.plist, and a file added beside its
+# Contents would break its code signature.
+case $platform in
+    darwin-*) ;;
+    *) printf '{"identifier": "%s", "version": "%s", "platform": "%s"}\n' \
+        "$identifier" "$version" "$platform" >"$staging/$bundle_name/bundle-identity.json" ;;
+esac
 bundle_parent=$staging
 
 # Owner and group names of the build machine mean nothing on the user's; macOS's tar would
