@@ -37,10 +37,7 @@ DownloadCenter::DownloadCenter(DesktopIdentity identity)
       staging_(downloads::staging_folder(folder_)) {}
 
 DownloadCenter::~DownloadCenter() {
-    if (bus_) {
-        if (subscription_) g_dbus_connection_signal_unsubscribe(bus_, subscription_);
-        g_object_unref(bus_);
-    }
+    if (subscription_) g_dbus_connection_signal_unsubscribe(bus_.get(), subscription_);
 }
 
 Result<std::filesystem::path> DownloadCenter::staging_folder() {
@@ -81,9 +78,9 @@ void DownloadCenter::notify(const std::string& title, const std::string& body,
         // Without a bus or a server the notification is lost; the log line stands.
         auto bus = open_session_bus();
         if (!bus) return;
-        bus_ = *bus;
+        bus_ = std::move(*bus);
         subscription_ = g_dbus_connection_signal_subscribe(
-            bus_, nullptr, kNotifications, nullptr, kNotificationsPath, nullptr,
+            bus_.get(), nullptr, kNotifications, nullptr, kNotificationsPath, nullptr,
             G_DBUS_SIGNAL_FLAGS_NONE, &on_signal, this, nullptr);
     }
     const DesktopIdentity& identity = identity_;
@@ -98,18 +95,17 @@ void DownloadCenter::notify(const std::string& title, const std::string& body,
                               g_variant_new_string(identity.identifier.c_str()));
     const std::string icon = identity.icon_path.empty() ? identity.identifier : identity.icon_path;
     g_dbus_connection_call(
-        bus_, kNotifications, kNotificationsPath, kNotifications, "Notify",
+        bus_.get(), kNotifications, kNotificationsPath, kNotifications, "Notify",
         g_variant_new("(susssasa{sv}i)", identity.name.c_str(), 0u, icon.c_str(), title.c_str(),
                       body.c_str(), &actions, &hints, -1),
         G_VARIANT_TYPE("(u)"), G_DBUS_CALL_FLAGS_NONE, -1, nullptr,
         [](GObject* bus, GAsyncResult* result, gpointer data) {
             std::unique_ptr<NotifyCall> call(static_cast<NotifyCall*>(data));
-            GVariant* reply =
-                g_dbus_connection_call_finish(G_DBUS_CONNECTION(bus), result, nullptr);
+            Owned<GVariant> reply(
+                g_dbus_connection_call_finish(G_DBUS_CONNECTION(bus), result, nullptr));
             if (!reply) return;
             guint32 id = 0;
-            g_variant_get(reply, "(u)", &id);
-            g_variant_unref(reply);
+            g_variant_get(reply.get(), "(u)", &id);
             call->center->shown_[id] = call->folder;
         },
         new NotifyCall{this, show_on_click});

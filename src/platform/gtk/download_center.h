@@ -9,6 +9,7 @@
 
 #include "platform/gtk/desktop_identity.h"
 #include "platform/gtk/gio_opener.h"
+#include "platform/gtk/glib_ownership.h"
 #include "result.h"
 
 namespace cpt::platform::gtk {
@@ -46,7 +47,7 @@ class DownloadCenter {
     std::filesystem::path folder_;
     std::filesystem::path staging_;
     GioOpener opener_;
-    GDBusConnection* bus_ = nullptr;
+    OwnedObject<GDBusConnection> bus_;
     guint subscription_ = 0;
     // Notifications still on screen, by the server's id: the folder each click shows.
     std::map<guint32, std::filesystem::path> shown_;

@@ -51,10 +51,8 @@ GVariant* notify_parameters(const NotifyRequest& request, GVariant* image) {
 }
 
 std::string escaped_markup(const std::string& text) {
-    gchar* escaped = g_markup_escape_text(text.c_str(), static_cast<gssize>(text.size()));
-    std::string result = escaped;
-    g_free(escaped);
-    return result;
+    Owned<gchar> escaped(g_markup_escape_text(text.c_str(), static_cast<gssize>(text.size())));
+    return escaped.get();
 }
 
 bool is_https_address(const std::string& icon) {
@@ -85,25 +83,20 @@ NotifyRequest notify_request(const Notification& notification, const DesktopIden
     return request;
 }
 
-FreedesktopNotifier::FreedesktopNotifier() : cancellable_(g_cancellable_new()) {}
-
 FreedesktopNotifier::~FreedesktopNotifier() {
-    g_cancellable_cancel(cancellable_);
-    g_object_unref(cancellable_);
-    if (connection_) g_object_unref(connection_);
+    g_cancellable_cancel(cancellable_.get());
 }
 
 bool FreedesktopNotifier::connected() {
-    if (connection_ && !g_dbus_connection_is_closed(connection_)) return true;
+    if (connection_ && !g_dbus_connection_is_closed(connection_.get())) return true;
     if (connection_) {
         // The bus went away: the next one may have another server, with other capabilities.
-        g_object_unref(connection_);
-        connection_ = nullptr;
+        connection_.reset();
         capabilities_ = Capabilities::Unknown;
     }
     auto bus = open_session_bus();
     if (!bus) return false;
-    connection_ = *bus;
+    connection_ = std::move(*bus);
     return true;
 }
 
@@ -119,31 +112,29 @@ void FreedesktopNotifier::notify(Notification notification) {
 
 void FreedesktopNotifier::ask_capabilities() {
     capabilities_ = Capabilities::Asking;
-    g_dbus_connection_call(connection_, kServerName, kServerPath, kServerName, "GetCapabilities",
-                           nullptr, G_VARIANT_TYPE("(as)"), G_DBUS_CALL_FLAGS_NONE, -1,
-                           cancellable_, &FreedesktopNotifier::on_capabilities, this);
+    g_dbus_connection_call(connection_.get(), kServerName, kServerPath, kServerName,
+                           "GetCapabilities", nullptr, G_VARIANT_TYPE("(as)"),
+                           G_DBUS_CALL_FLAGS_NONE, -1, cancellable_.get(),
+                           &FreedesktopNotifier::on_capabilities, this);
 }
 
 void FreedesktopNotifier::on_capabilities(GObject* connection, GAsyncResult* result,
                                           gpointer self) {
-    GError* error = nullptr;
-    GVariant* reply = g_dbus_connection_call_finish(G_DBUS_CONNECTION(connection), result, &error);
-    if (g_error_matches(error, G_IO_ERROR, G_IO_ERROR_CANCELLED)) {
-        g_error_free(error);
-        return;
-    }
-    g_clear_error(&error);
+    OwnedError error;
+    Owned<GVariant> reply(
+        g_dbus_connection_call_finish(G_DBUS_CONNECTION(connection), result, error.out()));
+    if (error.matches(G_IO_ERROR, G_IO_ERROR_CANCELLED)) return;
     auto* notifier = static_cast<FreedesktopNotifier*>(self);
     // A server that does not answer is taken to show plain text.
     notifier->body_markup_ = false;
     if (reply) {
-        const gchar** capabilities = nullptr;
-        g_variant_get(reply, "(^a&s)", &capabilities);
-        for (const gchar** each = capabilities; each && *each; ++each) {
-            if (g_str_equal(*each, "body-markup")) notifier->body_markup_ = true;
+        Owned<GVariant> capabilities(g_variant_get_child_value(reply.get(), 0));
+        GVariantIter each;
+        g_variant_iter_init(&each, capabilities.get());
+        const gchar* capability = nullptr;
+        while (g_variant_iter_next(&each, "&s", &capability)) {
+            if (g_str_equal(capability, "body-markup")) notifier->body_markup_ = true;
         }
-        g_free(capabilities);
-        g_variant_unref(reply);
     }
     notifier->capabilities_ = Capabilities::Known;
     for (const Notification& waiting : notifier->waiting_) notifier->post(waiting);
@@ -156,14 +147,14 @@ void FreedesktopNotifier::post(const Notification& notification) {
         send(request, nullptr);
         return;
     }
-    fetch_notification_image(*request.image_url, cancellable_, [this, request](GdkPixbuf* image) {
-        send(request, image ? image_data(image) : nullptr);
-    });
+    fetch_notification_image(
+        *request.image_url, cancellable_.get(),
+        [this, request](GdkPixbuf* image) { send(request, image ? image_data(image) : nullptr); });
 }
 
 void FreedesktopNotifier::send(const NotifyRequest& request, GVariant* image) {
     if (!connected()) return;
-    g_dbus_connection_call(connection_, kServerName, kServerPath, kServerName, "Notify",
+    g_dbus_connection_call(connection_.get(), kServerName, kServerPath, kServerName, "Notify",
                            notify_parameters(request, image), G_VARIANT_TYPE("(u)"),
                            G_DBUS_CALL_FLAGS_NONE, -1, nullptr, nullptr, nullptr);
 }

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "platform/gtk/desktop_identity.h"
+#include "platform/gtk/glib_ownership.h"
 #include "platform/services.h"
 
 namespace cpt::platform::gtk {
@@ -35,7 +36,7 @@ NotifyRequest notify_request(const Notification& notification, const DesktopIden
 // comes back is used again.
 class FreedesktopNotifier : public platform::Notifier {
   public:
-    FreedesktopNotifier();
+    FreedesktopNotifier() = default;
     ~FreedesktopNotifier() override;
     FreedesktopNotifier(const FreedesktopNotifier&) = delete;
     FreedesktopNotifier& operator=(const FreedesktopNotifier&) = delete;
@@ -55,9 +56,9 @@ class FreedesktopNotifier : public platform::Notifier {
     static void on_capabilities(GObject* connection, GAsyncResult* result, gpointer self);
 
     DesktopIdentity identity_;
-    GDBusConnection* connection_ = nullptr;
+    OwnedObject<GDBusConnection> connection_;
     // Cancelled when the notifier goes, so that no answer reaches it afterwards.
-    GCancellable* cancellable_;
+    OwnedObject<GCancellable> cancellable_{g_cancellable_new()};
     Capabilities capabilities_ = Capabilities::Unknown;
     bool body_markup_ = false;
     // Notifications posted before the server has said whether it renders markup.

@@ -7,6 +7,7 @@
 #include <csignal>
 
 #include "platform/gtk/engine_start.h"
+#include "platform/gtk/session_bus.h"
 
 namespace cpt::platform::gtk {
 
@@ -23,15 +24,6 @@ gboolean run_task(gpointer task) {
 
 void delete_task(gpointer task) {
     delete static_cast<std::function<void()>*>(task);
-}
-
-// Answers to bus calls (the tray menu's Quit among them) may still wait in the connection's
-// queue when the loop ends; they go out before the process does.
-void flush_session_bus() {
-    GDBusConnection* bus = g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, nullptr);
-    if (!bus) return;
-    g_dbus_connection_flush_sync(bus, nullptr, nullptr);
-    g_object_unref(bus);
 }
 
 }  // namespace
@@ -151,7 +143,9 @@ Result<int> GtkApp::run(AppDescription description, RunEventHandler on_run_event
     std::map<std::string, std::shared_ptr<Window>, std::less<>> closing = std::move(windows_);
     closing.clear();
     engine_.reset();
-    flush_session_bus();
+    // Answers to bus calls (the tray menu's Quit among them) may still wait in the connection's
+    // queue when the loop ends; they go out before the process does.
+    flush_shared_session_bus();
 
     if (setup_failure_) return fail(*setup_failure_);
     return exit_code_;

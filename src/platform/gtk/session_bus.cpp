@@ -6,13 +6,10 @@ namespace cpt::platform::gtk {
 
 namespace {
 
-Result<GDBusConnection*> taken(GDBusConnection* connection, GError* error) {
-    if (!connection) {
-        std::string message = error ? error->message : "no session bus";
-        g_clear_error(&error);
-        return fail(std::move(message));
-    }
-    never_exit_on_close(connection);
+Result<OwnedObject<GDBusConnection>> taken(OwnedObject<GDBusConnection> connection,
+                                           const OwnedError& error) {
+    if (!connection) return fail(error ? error.message() : "no session bus");
+    never_exit_on_close(connection.get());
     return connection;
 }
 
@@ -22,21 +19,26 @@ void never_exit_on_close(GDBusConnection* connection) {
     g_dbus_connection_set_exit_on_close(connection, FALSE);
 }
 
-Result<GDBusConnection*> open_session_bus() {
-    GError* error = nullptr;
-    GDBusConnection* shared = g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, &error);
-    if (!shared || !g_dbus_connection_is_closed(shared)) return taken(shared, error);
+Result<OwnedObject<GDBusConnection>> open_session_bus() {
+    OwnedError error;
+    OwnedObject<GDBusConnection> shared(g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, error.out()));
+    if (!shared || !g_dbus_connection_is_closed(shared.get()))
+        return taken(std::move(shared), error);
     // GIO keeps handing out the shared connection after it has closed.
-    g_object_unref(shared);
-    gchar* address = g_dbus_address_get_for_bus_sync(G_BUS_TYPE_SESSION, nullptr, &error);
-    if (!address) return taken(nullptr, error);
-    GDBusConnection* fresh = g_dbus_connection_new_for_address_sync(
-        address,
+    shared.reset();
+    Owned<gchar> address(g_dbus_address_get_for_bus_sync(G_BUS_TYPE_SESSION, nullptr, error.out()));
+    if (!address) return taken(OwnedObject<GDBusConnection>(), error);
+    OwnedObject<GDBusConnection> fresh(g_dbus_connection_new_for_address_sync(
+        address.get(),
         static_cast<GDBusConnectionFlags>(G_DBUS_CONNECTION_FLAGS_AUTHENTICATION_CLIENT |
                                           G_DBUS_CONNECTION_FLAGS_MESSAGE_BUS_CONNECTION),
-        nullptr, nullptr, &error);
-    g_free(address);
-    return taken(fresh, error);
+        nullptr, nullptr, error.out()));
+    return taken(std::move(fresh), error);
+}
+
+void flush_shared_session_bus() {
+    OwnedObject<GDBusConnection> shared(g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, nullptr));
+    if (shared) g_dbus_connection_flush_sync(shared.get(), nullptr, nullptr);
 }
 
 }  // namespace cpt::platform::gtk

@@ -9,14 +9,13 @@ namespace cpt::platform::gtk {
 namespace {
 
 bool name_has_owner(GDBusConnection* bus, const std::string& name) {
-    GVariant* reply = g_dbus_connection_call_sync(
+    Owned<GVariant> reply(g_dbus_connection_call_sync(
         bus, "org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus",
         "NameHasOwner", g_variant_new("(s)", name.c_str()), G_VARIANT_TYPE("(b)"),
-        G_DBUS_CALL_FLAGS_NONE, -1, nullptr, nullptr);
+        G_DBUS_CALL_FLAGS_NONE, -1, nullptr, nullptr));
     if (!reply) return false;
     gboolean owned = FALSE;
-    g_variant_get(reply, "(b)", &owned);
-    g_variant_unref(reply);
+    g_variant_get(reply.get(), "(b)", &owned);
     return owned;
 }
 
@@ -28,9 +27,8 @@ void wait_for_predecessor(const std::string& identifier) {
     g_unsetenv(SingleInstance::kRestartMarker);
     auto bus = open_session_bus();
     if (!bus) return;
-    for (int attempt = 0; attempt < 100 && name_has_owner(*bus, identifier); ++attempt)
+    for (int attempt = 0; attempt < 100 && name_has_owner(bus->get(), identifier); ++attempt)
         g_usleep(100 * 1000);
-    g_object_unref(*bus);
 }
 
 // The running copy's application object, addressed the way the bus rendezvous names it.
@@ -52,35 +50,28 @@ bool send_command_line(GApplication* application, const std::string& identifier,
         g_variant_builder_add_value(&arguments, g_variant_new_bytestring(arg.c_str()));
     GVariantBuilder platform_data;
     g_variant_builder_init(&platform_data, G_VARIANT_TYPE_VARDICT);
-    gchar* cwd = g_get_current_dir();
-    g_variant_builder_add(&platform_data, "{sv}", "cwd", g_variant_new_bytestring(cwd));
-    g_free(cwd);
+    Owned<gchar> cwd(g_get_current_dir());
+    g_variant_builder_add(&platform_data, "{sv}", "cwd", g_variant_new_bytestring(cwd.get()));
 
     std::string path = object_path(identifier);
-    GVariant* reply = g_dbus_connection_call_sync(
+    Owned<GVariant> reply(g_dbus_connection_call_sync(
         g_application_get_dbus_connection(application), identifier.c_str(), path.c_str(),
         "org.gtk.Application", "CommandLine",
         g_variant_new("(oaaya{sv})", (path + "/CommandLine").c_str(), &arguments, &platform_data),
-        G_VARIANT_TYPE("(i)"), G_DBUS_CALL_FLAGS_NONE, -1, nullptr, nullptr);
+        G_VARIANT_TYPE("(i)"), G_DBUS_CALL_FLAGS_NONE, -1, nullptr, nullptr));
     if (!reply) return false;
     gint status = 1;
-    g_variant_get(reply, "(i)", &status);
-    g_variant_unref(reply);
+    g_variant_get(reply.get(), "(i)", &status);
     return status == 0;
 }
 
 }  // namespace
 
-SingleInstance::~SingleInstance() {
-    if (application_) g_object_unref(application_);
-}
-
 gint SingleInstance::on_command_line(GApplication*, GApplicationCommandLine* command_line,
                                      gpointer self) {
     gint argc = 0;
-    gchar** argv = g_application_command_line_get_arguments(command_line, &argc);
-    std::vector<std::string> args(argv, argv + argc);
-    g_strfreev(argv);
+    Owned<gchar*> argv(g_application_command_line_get_arguments(command_line, &argc));
+    std::vector<std::string> args(argv.get(), argv.get() + argc);
     const gchar* cwd = g_application_command_line_get_cwd(command_line);
     static_cast<SingleInstance*>(self)->on_hand_over_(std::move(args), cwd ? cwd : "");
     return 0;
@@ -91,31 +82,30 @@ InstanceRole SingleInstance::claim(const std::string& identifier,
     if (!g_application_id_is_valid(identifier.c_str())) return InstanceRole::Independent;
     wait_for_predecessor(identifier);
 
-    GApplication* application =
-        g_application_new(identifier.c_str(), G_APPLICATION_HANDLES_COMMAND_LINE);
-    if (!g_application_register(application, nullptr, nullptr) ||
-        !g_application_get_dbus_connection(application)) {
+    OwnedObject<GApplication> application(
+        g_application_new(identifier.c_str(), G_APPLICATION_HANDLES_COMMAND_LINE));
+    if (!g_application_register(application.get(), nullptr, nullptr) ||
+        !g_application_get_dbus_connection(application.get())) {
         // No session bus, or the name could not be had: run on without hand-overs.
-        g_object_unref(application);
         return InstanceRole::Independent;
     }
 
-    never_exit_on_close(g_application_get_dbus_connection(application));
-    if (!g_application_get_is_remote(application)) {
+    never_exit_on_close(g_application_get_dbus_connection(application.get()));
+    if (!g_application_get_is_remote(application.get())) {
         on_hand_over_ = std::move(on_hand_over);
-        g_signal_connect(application, "command-line", G_CALLBACK(on_command_line), this);
-        application_ = application;
+        command_line_ =
+            SignalConnection(application.get(), "command-line", G_CALLBACK(on_command_line), this);
+        application_ = std::move(application);
         return InstanceRole::Primary;
     }
 
-    bool handed_over = send_command_line(application, identifier, args);
-    g_object_unref(application);
+    bool handed_over = send_command_line(application.get(), identifier, args);
     return handed_over ? InstanceRole::HandedOver : InstanceRole::Independent;
 }
 
 void SingleInstance::release() {
     if (!application_) return;
-    if (GDBusConnection* bus = g_application_get_dbus_connection(application_))
+    if (GDBusConnection* bus = g_application_get_dbus_connection(application_.get()))
         g_dbus_connection_close_sync(bus, nullptr, nullptr);
 }
 

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "platform/builder.h"
+#include "platform/gtk/glib_ownership.h"
 
 namespace cpt::platform::gtk {
 
@@ -17,7 +18,6 @@ class SingleInstance {
     using HandOver = std::function<void(std::vector<std::string> args, std::string cwd)>;
 
     SingleInstance() = default;
-    ~SingleInstance();
     SingleInstance(const SingleInstance&) = delete;
     SingleInstance& operator=(const SingleInstance&) = delete;
 
@@ -37,8 +37,9 @@ class SingleInstance {
     static gint on_command_line(GApplication*, GApplicationCommandLine* command_line,
                                 gpointer self);
 
-    GApplication* application_ = nullptr;
+    OwnedObject<GApplication> application_;
     HandOver on_hand_over_;
+    SignalConnection command_line_;
 };
 
 }  // namespace cpt::platform::gtk

@@ -75,36 +75,33 @@ GVariant* icon_pixmaps() {
 class SniItem : public TrayIcon {
   public:
     SniItem(GDBusConnection* connection, TrayOptions options, DesktopIdentity identity)
-        : connection_(G_DBUS_CONNECTION(g_object_ref(connection))),
+        : connection_(retain(connection)),
           options_(std::move(options)),
           identity_(std::move(identity)),
-          icon_(g_variant_ref_sink(icon_pixmaps())),
+          icon_(icon_pixmaps()),
           menu_(kMenuPath, options_.on_menu_item) {}
 
     ~SniItem() override {
         if (watch_id_) g_bus_unwatch_name(watch_id_);
-        if (registration_id_) g_dbus_connection_unregister_object(connection_, registration_id_);
-        g_variant_unref(icon_);
-        g_object_unref(connection_);
+        if (registration_id_)
+            g_dbus_connection_unregister_object(connection_.get(), registration_id_);
     }
 
     Result<void> publish() {
         static const GDBusInterfaceVTable vtable = {
             &SniItem::on_method_call, &SniItem::on_get_property, nullptr, {}};
-        GError* error = nullptr;
-        registration_id_ = g_dbus_connection_register_object(
-            connection_, kItemPath, item_interface_info(), &vtable, this, nullptr, &error);
-        if (!registration_id_) {
-            std::string message = "the tray icon could not be published on the session bus: ";
-            message += error->message;
-            g_error_free(error);
-            return fail(std::move(message));
-        }
+        OwnedError error;
+        registration_id_ =
+            g_dbus_connection_register_object(connection_.get(), kItemPath, item_interface_info(),
+                                              &vtable, this, nullptr, error.out());
+        if (!registration_id_)
+            return fail("the tray icon could not be published on the session bus: " +
+                        error.message());
         menu_.set_items(options_.menu);
         // The watcher of the tray host may come later or restart; each new owner learns of us.
-        watch_id_ =
-            g_bus_watch_name_on_connection(connection_, kWatcherName, G_BUS_NAME_WATCHER_FLAGS_NONE,
-                                           &SniItem::on_watcher_appeared, nullptr, this, nullptr);
+        watch_id_ = g_bus_watch_name_on_connection(
+            connection_.get(), kWatcherName, G_BUS_NAME_WATCHER_FLAGS_NONE,
+            &SniItem::on_watcher_appeared, nullptr, this, nullptr);
         return success();
     }
 
@@ -161,7 +158,7 @@ class SniItem : public TrayIcon {
         if (name == "IconName")
             return g_variant_new_string(identity_.icon_in_theme ? identity_.identifier.c_str()
                                                                 : "");
-        if (name == "IconPixmap") return g_variant_ref(icon_);
+        if (name == "IconPixmap") return g_variant_ref(icon_.get());
         if (name == "OverlayIconPixmap" || name == "AttentionIconPixmap") return empty_pixmaps();
         if (name == "ToolTip") {
             return g_variant_new("(s@a(iiay)ss)", "", empty_pixmaps(), options_.tooltip.c_str(),
@@ -172,10 +169,10 @@ class SniItem : public TrayIcon {
         return g_variant_new_string("");  // the theme path, overlay, attention names
     }
 
-    GDBusConnection* connection_;
+    OwnedObject<GDBusConnection> connection_;
     TrayOptions options_;
     DesktopIdentity identity_;
-    GVariant* icon_;
+    Owned<GVariant> icon_;
     DbusmenuExport menu_;
     guint registration_id_ = 0;
     guint watch_id_ = 0;
@@ -197,18 +194,14 @@ std::vector<std::uint8_t> sni_pixmap_pixels(std::span<const std::uint8_t> rgba, 
     return argb;
 }
 
-SniTrayService::~SniTrayService() {
-    if (connection_) g_object_unref(connection_);
-}
-
 Result<std::shared_ptr<TrayIcon>> SniTrayService::create(TrayOptions options) {
     if (!icon_.expired()) return fail("a tray icon exists already; this desktop shows one");
     if (!connection_) {
         auto bus = open_session_bus();
         if (!bus) return fail("the tray icon needs the session bus: " + bus.error());
-        connection_ = *bus;
+        connection_ = std::move(*bus);
     }
-    auto item = std::make_shared<SniItem>(connection_, std::move(options), identity_);
+    auto item = std::make_shared<SniItem>(connection_.get(), std::move(options), identity_);
     if (Result<void> published = item->publish(); !published) return fail(published.error());
     icon_ = item;
     return std::shared_ptr<TrayIcon>(std::move(item));

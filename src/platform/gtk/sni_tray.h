@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "platform/gtk/desktop_identity.h"
+#include "platform/gtk/glib_ownership.h"
 #include "platform/services.h"
 
 namespace cpt::platform::gtk {
@@ -24,7 +25,6 @@ std::vector<std::uint8_t> sni_pixmap_pixels(std::span<const std::uint8_t> rgba, 
 class SniTrayService : public platform::TrayService {
   public:
     SniTrayService() = default;
-    ~SniTrayService() override;
     SniTrayService(const SniTrayService&) = delete;
     SniTrayService& operator=(const SniTrayService&) = delete;
 
@@ -36,7 +36,7 @@ class SniTrayService : public platform::TrayService {
 
   private:
     DesktopIdentity identity_;
-    GDBusConnection* connection_ = nullptr;
+    OwnedObject<GDBusConnection> connection_;
     std::weak_ptr<TrayIcon> icon_;
 };
 
