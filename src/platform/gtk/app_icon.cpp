@@ -2,34 +2,35 @@
 
 #include <array>
 
+#include "platform/gtk/glib_ownership.h"
+
 namespace cpt::platform::gtk {
 namespace {
 
 constexpr std::array<int, 7> kSizes = {16, 22, 24, 32, 48, 64, 128};
 
-GdkPixbuf* decode_embedded() {
-    GdkPixbufLoader* loader = gdk_pixbuf_loader_new();
-    GdkPixbuf* decoded = nullptr;
-    if (gdk_pixbuf_loader_write(loader, kAppIconPng.data(), kAppIconPng.size(), nullptr) &&
-        gdk_pixbuf_loader_close(loader, nullptr)) {
-        if (GdkPixbuf* image = gdk_pixbuf_loader_get_pixbuf(loader))
-            decoded = gdk_pixbuf_add_alpha(image, FALSE, 0, 0, 0);
+OwnedObject<GdkPixbuf> decode_embedded() {
+    OwnedObject<GdkPixbufLoader> loader(gdk_pixbuf_loader_new());
+    OwnedObject<GdkPixbuf> decoded;
+    if (gdk_pixbuf_loader_write(loader.get(), kAppIconPng.data(), kAppIconPng.size(), nullptr) &&
+        gdk_pixbuf_loader_close(loader.get(), nullptr)) {
+        if (GdkPixbuf* image = gdk_pixbuf_loader_get_pixbuf(loader.get()))
+            decoded.reset(gdk_pixbuf_add_alpha(image, FALSE, 0, 0, 0));
     } else {
-        gdk_pixbuf_loader_close(loader, nullptr);
+        gdk_pixbuf_loader_close(loader.get(), nullptr);
     }
-    g_object_unref(loader);
     return decoded;
 }
 
 std::vector<GdkPixbuf*> scaled_images() {
     std::vector<GdkPixbuf*> images;
-    GdkPixbuf* source = decode_embedded();
+    OwnedObject<GdkPixbuf> source = decode_embedded();
     if (!source) return images;
+    // Never released: callers borrow the scaled images for the life of the process.
     for (int size : kSizes) {
-        GdkPixbuf* scaled = gdk_pixbuf_scale_simple(source, size, size, GDK_INTERP_HYPER);
+        GdkPixbuf* scaled = gdk_pixbuf_scale_simple(source.get(), size, size, GDK_INTERP_HYPER);
         if (scaled) images.push_back(scaled);
     }
-    g_object_unref(source);
     return images;
 }
 

@@ -41,26 +41,21 @@ DbusmenuExport::DbusmenuExport(const char* object_path, ItemHandler on_item)
     : server_(dbusmenu_server_new(object_path)),
       on_item_(std::make_shared<ItemHandler>(std::move(on_item))) {}
 
-DbusmenuExport::~DbusmenuExport() {
-    g_object_unref(server_);
-}
-
 void DbusmenuExport::set_items(const std::vector<MenuItem>& items) {
-    DbusmenuMenuitem* root = dbusmenu_menuitem_new();
+    OwnedObject<DbusmenuMenuitem> root(dbusmenu_menuitem_new());
     for (const MenuItem& item : items) {
-        DbusmenuMenuitem* entry = dbusmenu_menuitem_new();
-        dbusmenu_menuitem_property_set(entry, DBUSMENU_MENUITEM_PROP_LABEL,
+        OwnedObject<DbusmenuMenuitem> entry(dbusmenu_menuitem_new());
+        dbusmenu_menuitem_property_set(entry.get(), DBUSMENU_MENUITEM_PROP_LABEL,
                                        dbusmenu_label(item.text).c_str());
+        // The handler lives as long as the item, which the menu owns once it is appended.
         g_signal_connect_data(
-            entry, DBUSMENU_MENUITEM_SIGNAL_ITEM_ACTIVATED, G_CALLBACK(&on_item_activated),
+            entry.get(), DBUSMENU_MENUITEM_SIGNAL_ITEM_ACTIVATED, G_CALLBACK(&on_item_activated),
             new Activation{on_item_, item.id},
             [](gpointer data, GClosure*) { delete static_cast<Activation*>(data); },
             GConnectFlags{});
-        dbusmenu_menuitem_child_append(root, entry);
-        g_object_unref(entry);
+        dbusmenu_menuitem_child_append(root.get(), entry.get());
     }
-    dbusmenu_server_set_root(server_, root);
-    g_object_unref(root);
+    dbusmenu_server_set_root(server_.get(), root.get());
 }
 
 }  // namespace cpt::platform::gtk

@@ -6,6 +6,7 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/gtk/glib_ownership.h"
 #include "platform/services.h"
 
 typedef struct _DbusmenuServer DbusmenuServer;
@@ -24,7 +25,6 @@ class DbusmenuExport {
     using ItemHandler = std::function<void(const std::string& item_id)>;
 
     DbusmenuExport(const char* object_path, ItemHandler on_item);
-    ~DbusmenuExport();
     DbusmenuExport(const DbusmenuExport&) = delete;
     DbusmenuExport& operator=(const DbusmenuExport&) = delete;
 
@@ -32,7 +32,7 @@ class DbusmenuExport {
     void set_items(const std::vector<MenuItem>& items);
 
   private:
-    DbusmenuServer* server_;
+    OwnedObject<DbusmenuServer> server_;
     // Shared with the activations still waiting in the main loop, which skip a handler whose
     // menu is gone.
     std::shared_ptr<ItemHandler> on_item_;

@@ -5,6 +5,8 @@
 
 #include <filesystem>
 
+#include "platform/gtk/glib_ownership.h"
+
 namespace cpt::platform::gtk {
 namespace {
 
@@ -15,14 +17,12 @@ constexpr int kIconSize = 32;
 std::string find_icon(const std::string& identifier) {
     if (identifier.empty()) return {};
     if (GdkScreen* screen = gdk_screen_get_default()) {
-        GtkIconInfo* info =
+        OwnedObject<GtkIconInfo> info(
             gtk_icon_theme_lookup_icon(gtk_icon_theme_get_for_screen(screen), identifier.c_str(),
-                                       kIconSize, GTK_ICON_LOOKUP_FORCE_SIZE);
+                                       kIconSize, GTK_ICON_LOOKUP_FORCE_SIZE));
         if (info) {
-            std::string path =
-                gtk_icon_info_get_filename(info) ? gtk_icon_info_get_filename(info) : "";
-            g_object_unref(info);
-            if (!path.empty()) return path;
+            const gchar* path = gtk_icon_info_get_filename(info.get());
+            if (path && *path) return path;
         }
     }
     std::error_code error;

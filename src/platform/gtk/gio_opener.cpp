@@ -2,6 +2,7 @@
 
 #include <gio/gio.h>
 
+#include "platform/gtk/glib_ownership.h"
 #include "web/url.h"
 
 namespace cpt::platform::gtk {
@@ -29,16 +30,10 @@ Result<void> GioOpener::open_url(const std::string& url) {
 // The user waits for the folder to appear, so a desktop without a handler for it is an error
 // the user hears about.
 Result<void> GioOpener::open_path(const std::string& path) {
-    GError* error = nullptr;
-    gchar* uri = g_filename_to_uri(path.c_str(), nullptr, &error);
-    if (uri && g_app_info_launch_default_for_uri(uri, nullptr, &error)) {
-        g_free(uri);
-        return success();
-    }
-    g_free(uri);
-    std::string message = "cannot open " + path + ": " + error->message;
-    g_error_free(error);
-    return fail(message);
+    OwnedError error;
+    Owned<gchar> uri(g_filename_to_uri(path.c_str(), nullptr, error.out()));
+    if (uri && g_app_info_launch_default_for_uri(uri.get(), nullptr, error.out())) return success();
+    return fail("cannot open " + path + ": " + error.message());
 }
 
 }  // namespace cpt::platform::gtk

@@ -4,15 +4,9 @@ namespace cpt::platform::gtk {
 
 NetworkWatch::NetworkWatch(std::function<void()> on_back)
     : on_back_(std::move(on_back)),
-      monitor_(G_NETWORK_MONITOR(g_object_ref(g_network_monitor_get_default()))),
-      available_(g_network_monitor_get_network_available(monitor_)) {
-    handler_ = g_signal_connect(monitor_, "network-changed", G_CALLBACK(on_changed), this);
-}
-
-NetworkWatch::~NetworkWatch() {
-    g_signal_handler_disconnect(monitor_, handler_);
-    g_object_unref(monitor_);
-}
+      monitor_(retain(g_network_monitor_get_default())),
+      available_(g_network_monitor_get_network_available(monitor_.get())),
+      changed_(monitor_.get(), "network-changed", G_CALLBACK(on_changed), this) {}
 
 // The monitor reports every change of routes; only a change from no network to some counts.
 void NetworkWatch::on_changed(GNetworkMonitor*, gboolean available, gpointer self) {

@@ -4,6 +4,8 @@
 
 #include <functional>
 
+#include "platform/gtk/glib_ownership.h"
+
 namespace cpt::platform::gtk {
 
 // Calls `on_back` on the main thread each time the desktop reports that the network has become
@@ -11,7 +13,6 @@ namespace cpt::platform::gtk {
 class NetworkWatch {
   public:
     explicit NetworkWatch(std::function<void()> on_back);
-    ~NetworkWatch();
     NetworkWatch(const NetworkWatch&) = delete;
     NetworkWatch& operator=(const NetworkWatch&) = delete;
 
@@ -19,9 +20,9 @@ class NetworkWatch {
     static void on_changed(GNetworkMonitor* monitor, gboolean available, gpointer self);
 
     std::function<void()> on_back_;
-    GNetworkMonitor* monitor_;
-    gulong handler_ = 0;
+    OwnedObject<GNetworkMonitor> monitor_;
     bool available_;
+    SignalConnection changed_;
 };
 
 }  // namespace cpt::platform::gtk

@@ -4,6 +4,8 @@
 
 #include <algorithm>
 
+#include "platform/gtk/glib_ownership.h"
+
 namespace cpt::platform::gtk {
 
 namespace {
@@ -52,22 +54,23 @@ void download(GTask* task, gpointer, gpointer data, GCancellable*) {
     g_task_return_boolean(task, TRUE);
 }
 
-GdkPixbuf* decoded(const std::string& bytes) {
-    if (bytes.empty()) return nullptr;
-    GdkPixbufLoader* loader = gdk_pixbuf_loader_new();
-    const bool read = gdk_pixbuf_loader_write(loader, reinterpret_cast<const guchar*>(bytes.data()),
-                                              bytes.size(), nullptr) &&
-                      gdk_pixbuf_loader_close(loader, nullptr);
-    GdkPixbuf* image = read ? gdk_pixbuf_loader_get_pixbuf(loader) : nullptr;
-    GdkPixbuf* scaled = nullptr;
+OwnedObject<GdkPixbuf> decoded(const std::string& bytes) {
+    if (bytes.empty()) return {};
+    OwnedObject<GdkPixbufLoader> loader(gdk_pixbuf_loader_new());
+    const bool read =
+        gdk_pixbuf_loader_write(loader.get(), reinterpret_cast<const guchar*>(bytes.data()),
+                                bytes.size(), nullptr) &&
+        gdk_pixbuf_loader_close(loader.get(), nullptr);
+    GdkPixbuf* image = read ? gdk_pixbuf_loader_get_pixbuf(loader.get()) : nullptr;
+    OwnedObject<GdkPixbuf> scaled;
     if (image) {
         const int width = gdk_pixbuf_get_width(image), height = gdk_pixbuf_get_height(image);
         const double scale = std::min(1.0, double(kLargestSide) / std::max(width, height));
-        scaled = gdk_pixbuf_scale_simple(image, std::max(1, int(width * scale)),
-                                         std::max(1, int(height * scale)), GDK_INTERP_BILINEAR);
+        scaled.reset(gdk_pixbuf_scale_simple(image, std::max(1, int(width * scale)),
+                                             std::max(1, int(height * scale)),
+                                             GDK_INTERP_BILINEAR));
     }
-    if (!read) gdk_pixbuf_loader_close(loader, nullptr);
-    g_object_unref(loader);
+    if (!read) gdk_pixbuf_loader_close(loader.get(), nullptr);
     return scaled;
 }
 
@@ -76,9 +79,8 @@ void finished(GObject*, GAsyncResult* result, gpointer) {
     auto* fetch = static_cast<Fetch*>(g_task_get_task_data(task));
     GCancellable* cancellable = g_task_get_cancellable(task);
     if (cancellable && g_cancellable_is_cancelled(cancellable)) return;
-    GdkPixbuf* image = decoded(fetch->bytes);
-    fetch->done(image);
-    if (image) g_object_unref(image);
+    OwnedObject<GdkPixbuf> image = decoded(fetch->bytes);
+    fetch->done(image.get());
 }
 
 }  // namespace
@@ -86,10 +88,11 @@ void finished(GObject*, GAsyncResult* result, gpointer) {
 void fetch_notification_image(const std::string& url, GCancellable* cancellable,
                               std::function<void(GdkPixbuf*)> done) {
     auto* fetch = new Fetch{url, {}, std::move(done)};
-    GTask* task = g_task_new(nullptr, cancellable, finished, nullptr);
-    g_task_set_task_data(task, fetch, [](gpointer data) { delete static_cast<Fetch*>(data); });
-    g_task_run_in_thread(task, download);
-    g_object_unref(task);
+    // The running task keeps a reference of its own until it has finished.
+    OwnedObject<GTask> task(g_task_new(nullptr, cancellable, finished, nullptr));
+    g_task_set_task_data(task.get(), fetch,
+                         [](gpointer data) { delete static_cast<Fetch*>(data); });
+    g_task_run_in_thread(task.get(), download);
 }
 
 }  // namespace cpt::platform::gtk

@@ -32,11 +32,11 @@ unsigned x_modifier_mask(unsigned modifiers) {
 
 X11ShortcutService::~X11ShortcutService() {
     if (!display_) return;
-    if (!gdk_display_is_closed(display_)) {
+    if (!gdk_display_is_closed(display_.get())) {
         gdk_window_remove_filter(
-            gdk_screen_get_root_window(gdk_display_get_default_screen(display_)),
+            gdk_screen_get_root_window(gdk_display_get_default_screen(display_.get())),
             &X11ShortcutService::on_root_event, this);
-        Display* xdisplay = GDK_DISPLAY_XDISPLAY(display_);
+        Display* xdisplay = GDK_DISPLAY_XDISPLAY(display_.get());
         Window root = DefaultRootWindow(xdisplay);
         for (const Grab& grab : grabs_) {
             for (unsigned lock : kLockVariants) {
@@ -45,7 +45,6 @@ X11ShortcutService::~X11ShortcutService() {
         }
         XFlush(xdisplay);
     }
-    g_object_unref(display_);
 }
 
 Result<void> X11ShortcutService::register_shortcut(const Shortcut& shortcut,
@@ -101,7 +100,7 @@ Result<void> X11ShortcutService::register_shortcut(const Shortcut& shortcut,
     }
 
     if (!display_) {
-        display_ = GDK_DISPLAY(g_object_ref(display));
+        display_ = retain(display);
         gdk_window_add_filter(gdk_screen_get_root_window(gdk_display_get_default_screen(display)),
                               &X11ShortcutService::on_root_event, this);
     }

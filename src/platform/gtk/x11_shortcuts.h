@@ -5,6 +5,7 @@
 #include <functional>
 #include <vector>
 
+#include "platform/gtk/glib_ownership.h"
 #include "platform/services.h"
 
 namespace cpt::platform::gtk {
@@ -33,7 +34,7 @@ class X11ShortcutService : public platform::ShortcutService {
     static GdkFilterReturn on_root_event(GdkXEvent* xevent, GdkEvent* event, gpointer self);
     bool deliver(unsigned keycode, unsigned state, bool pressed);
 
-    GdkDisplay* display_ = nullptr;  // the display the grabs were made on, referenced
+    OwnedObject<GdkDisplay> display_;  // the display the grabs were made on
     std::vector<Grab> grabs_;
 };
 
