@@ -2,6 +2,8 @@
 
 #include <string>
 
+#include "platform/gtk/glib_ownership.h"
+
 namespace cpt::platform::webkit {
 
 namespace {
@@ -11,22 +13,20 @@ void serve(WebKitURISchemeRequest* request, gpointer data) {
     const gchar* path = webkit_uri_scheme_request_get_path(request);
     AssetResponse asset = assets(path && *path ? path : "/");
 
-    GBytes* body = g_bytes_new(asset.body.data(), asset.body.size());
-    GInputStream* stream = g_memory_input_stream_new_from_bytes(body);
-    WebKitURISchemeResponse* response =
-        webkit_uri_scheme_response_new(stream, static_cast<gint64>(asset.body.size()));
-    webkit_uri_scheme_response_set_content_type(response, asset.mime_type.c_str());
-    webkit_uri_scheme_response_set_status(response, 200, nullptr);
+    gtk::Owned<GBytes> body(g_bytes_new(asset.body.data(), asset.body.size()));
+    gtk::OwnedObject<GInputStream> stream(g_memory_input_stream_new_from_bytes(body.get()));
+    gtk::OwnedObject<WebKitURISchemeResponse> response(
+        webkit_uri_scheme_response_new(stream.get(), static_cast<gint64>(asset.body.size())));
+    webkit_uri_scheme_response_set_content_type(response.get(), asset.mime_type.c_str());
+    webkit_uri_scheme_response_set_status(response.get(), 200, nullptr);
     SoupMessageHeaders* headers = soup_message_headers_new(SOUP_MESSAGE_HEADERS_RESPONSE);
     soup_message_headers_append(headers, "Content-Type", asset.mime_type.c_str());
     if (!asset.content_security_policy.empty())
         soup_message_headers_append(headers, "Content-Security-Policy",
                                     asset.content_security_policy.c_str());
-    webkit_uri_scheme_response_set_http_headers(response, headers);
-    webkit_uri_scheme_request_finish_with_response(request, response);
-    g_object_unref(response);
-    g_object_unref(stream);
-    g_bytes_unref(body);
+    // The response takes the headers over.
+    webkit_uri_scheme_response_set_http_headers(response.get(), headers);
+    webkit_uri_scheme_request_finish_with_response(request, response.get());
 }
 
 }  // namespace

@@ -21,18 +21,16 @@ DownloadTask* task_of(WebKitDownload* download) {
 gboolean on_decide_destination(WebKitDownload* download, gchar* suggested_filename, gpointer) {
     DownloadTask* task = task_of(download);
     task->suggested_name = suggested_filename ? suggested_filename : "";
-    gchar* token = g_uuid_string_random();
-    auto staged = task->center->staging_file(std::string(token) + ".part");
-    g_free(token);
+    const gtk::Owned<gchar> token(g_uuid_string_random());
+    auto staged = task->center->staging_file(std::string(token.get()) + ".part");
     if (!staged) {
         task->failure = staged.error();
         webkit_download_cancel(download);
         return TRUE;
     }
     task->staged = *staged;
-    gchar* uri = g_filename_to_uri(staged->c_str(), nullptr, nullptr);
-    webkit_download_set_destination(download, uri);
-    g_free(uri);
+    const gtk::Owned<gchar> uri(g_filename_to_uri(staged->c_str(), nullptr, nullptr));
+    webkit_download_set_destination(download, uri.get());
     return TRUE;
 }
 
@@ -62,8 +60,8 @@ void on_download_started(WebKitWebContext*, WebKitDownload* download, gpointer c
 
 }  // namespace
 
-void route_downloads(WebKitWebContext* context, gtk::DownloadCenter& center) {
-    g_signal_connect(context, "download-started", G_CALLBACK(on_download_started), &center);
+gtk::SignalConnection route_downloads(WebKitWebContext* context, gtk::DownloadCenter& center) {
+    return {context, "download-started", G_CALLBACK(on_download_started), &center};
 }
 
 }  // namespace cpt::platform::webkit

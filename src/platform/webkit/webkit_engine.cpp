@@ -6,6 +6,7 @@
 #include "platform/spelling_languages.h"
 #include "platform/webkit/app_scheme.h"
 #include "platform/webkit/webkit_downloads.h"
+#include "platform/webkit/webkit_ownership.h"
 #include "platform/webkit/webkit_window.h"
 
 namespace cpt::platform::webkit {
@@ -23,18 +24,17 @@ std::string engine_version() {
 
 // Cookies are kept in memory unless the cookie manager is given a file: without one, every
 // start would sign the user out.
-WebKitWebContext* persistent_context(const EngineFolders& folders) {
+gtk::OwnedObject<WebKitWebContext> persistent_context(const EngineFolders& folders) {
     const std::string data = (folders.data / "webkit").string();
     const std::string cache = (folders.cache / "webkit").string();
-    WebKitWebsiteDataManager* manager = webkit_website_data_manager_new(
-        "base-data-directory", data.c_str(), "base-cache-directory", cache.c_str(), nullptr);
+    gtk::OwnedObject<WebKitWebsiteDataManager> manager(webkit_website_data_manager_new(
+        "base-data-directory", data.c_str(), "base-cache-directory", cache.c_str(), nullptr));
     const std::string cookies = (folders.data / "webkit" / "cookies.sqlite").string();
     webkit_cookie_manager_set_persistent_storage(
-        webkit_website_data_manager_get_cookie_manager(manager), cookies.c_str(),
+        webkit_website_data_manager_get_cookie_manager(manager.get()), cookies.c_str(),
         WEBKIT_COOKIE_PERSISTENT_STORAGE_SQLITE);
-    WebKitWebContext* context = webkit_web_context_new_with_website_data_manager(manager);
-    g_object_unref(manager);
-    return context;
+    return gtk::OwnedObject<WebKitWebContext>(
+        webkit_web_context_new_with_website_data_manager(manager.get()));
 }
 
 // In the user's languages, from the desktop's locale; the context menu then offers WebKit's
@@ -55,38 +55,32 @@ void check_spelling(WebKitWebContext* context) {
 }  // namespace
 
 bool WebKitEngine::has_peer_connections() {
-    WebKitFeatureList* features = webkit_settings_get_all_features();
-    bool found = false;
-    for (gsize i = 0; i < webkit_feature_list_get_length(features) && !found; ++i) {
-        const char* id = webkit_feature_get_identifier(webkit_feature_list_get(features, i));
-        found = id && id == kPeerConnectionFeature;
+    gtk::Owned<WebKitFeatureList> features(webkit_settings_get_all_features());
+    for (gsize i = 0; i < webkit_feature_list_get_length(features.get()); ++i) {
+        const char* id = webkit_feature_get_identifier(webkit_feature_list_get(features.get(), i));
+        if (id && id == kPeerConnectionFeature) return true;
     }
-    webkit_feature_list_unref(features);
-    return found;
+    return false;
 }
 
 WebKitEngine::WebKitEngine(const EngineFolders& folders, const gtk::DesktopIdentity& identity)
-    : context_(persistent_context(folders)), downloads_(identity) {
+    : downloads_(identity), context_(persistent_context(folders)) {
     info_.name = "WebKitGTK";
     info_.version = engine_version();
     info_.calls_available = has_peer_connections();
     if (!info_.calls_available)
         info_.calls_unavailable_reason = "this WebKitGTK build has no WebRTC (RTCPeerConnection)";
-    route_downloads(context_, downloads_);
-    check_spelling(context_);
-}
-
-WebKitEngine::~WebKitEngine() {
-    g_object_unref(context_);
+    routed_downloads_ = route_downloads(context_.get(), downloads_);
+    check_spelling(context_.get());
 }
 
 void WebKitEngine::serve_app_local(AssetHandler assets) {
-    register_app_scheme(context_, std::move(assets));
+    register_app_scheme(context_.get(), std::move(assets));
 }
 
 Result<std::shared_ptr<Window>> WebKitEngine::create_window(WindowOptions options,
                                                             WindowWiring wiring) {
-    auto window = WebKitWindow::create(context_, std::move(options), std::move(wiring));
+    auto window = WebKitWindow::create(context_.get(), std::move(options), std::move(wiring));
     if (!window) return fail(window.error());
     return std::shared_ptr<Window>(*window);
 }

@@ -5,6 +5,7 @@
 #include <memory>
 
 #include "platform/gtk/download_center.h"
+#include "platform/gtk/glib_ownership.h"
 #include "platform/web_engine.h"
 
 namespace cpt::platform::webkit {
@@ -14,7 +15,6 @@ namespace cpt::platform::webkit {
 class WebKitEngine : public WebEngine {
   public:
     WebKitEngine(const EngineFolders& folders, const gtk::DesktopIdentity& identity);
-    ~WebKitEngine() override;
     WebKitEngine(const WebKitEngine&) = delete;
     WebKitEngine& operator=(const WebKitEngine&) = delete;
 
@@ -28,8 +28,9 @@ class WebKitEngine : public WebEngine {
 
   private:
     EngineInfo info_;
-    WebKitWebContext* context_ = nullptr;
     gtk::DownloadCenter downloads_;
+    gtk::OwnedObject<WebKitWebContext> context_;
+    gtk::SignalConnection routed_downloads_;
 };
 
 }  // namespace cpt::platform::webkit

@@ -8,6 +8,7 @@
 #include "platform/page_bridge_script.h"
 #include "platform/services.h"
 #include "platform/webkit/relay_script.h"
+#include "platform/webkit/webkit_ownership.h"
 #include "platform/window_placement.h"
 #include "web/url.h"
 
@@ -20,15 +21,14 @@ namespace {
 constexpr guint kUnloadPatienceMs = 3000;
 
 void add_script(WebKitUserContentManager* manager, const std::string& source, const char* world) {
-    WebKitUserScript* script =
-        world
-            ? webkit_user_script_new_for_world(
-                  source.c_str(), WEBKIT_USER_CONTENT_INJECT_ALL_FRAMES,
-                  WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, world, nullptr, nullptr)
-            : webkit_user_script_new(source.c_str(), WEBKIT_USER_CONTENT_INJECT_ALL_FRAMES,
-                                     WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
-    webkit_user_content_manager_add_script(manager, script);
-    webkit_user_script_unref(script);
+    gtk::Owned<WebKitUserScript> script(
+        world ? webkit_user_script_new_for_world(
+                    source.c_str(), WEBKIT_USER_CONTENT_INJECT_ALL_FRAMES,
+                    WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, world, nullptr, nullptr)
+              : webkit_user_script_new(source.c_str(), WEBKIT_USER_CONTENT_INJECT_ALL_FRAMES,
+                                       WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr,
+                                       nullptr));
+    webkit_user_content_manager_add_script(manager, script.get());
 }
 
 }  // namespace
@@ -42,36 +42,47 @@ WebKitWindow::~WebKitWindow() {
     // Quit, a restart or a signal: the page still hears of its end (its unload tells the server
     // that a call ended) before the web view goes.
     unload_page_and_wait();
-    // The same path as the user's close, less the report of it.
+    // The same path as the user's close (through on_window_destroyed), less the report of it.
     wiring_.on_destroyed = nullptr;
     gtk_widget_destroy(window_);
+}
+
+// The web view goes with the window; no signal of either, nor of the script messages' manager,
+// may reach this object again.
+void WebKitWindow::detach() {
+    connections_.clear();
+    content_.reset();
+    view_ = nullptr;
+    window_ = nullptr;
+}
+
+void WebKitWindow::connect(gpointer instance, const char* signal, GCallback handler) {
+    connections_.emplace_back(instance, signal, handler, this);
 }
 
 // Leaving the page for an empty one runs its pagehide and unload handlers, which closing the
 // web view alone does not; requests they start (beacons, keep-alive fetches) are then under way.
 void WebKitWindow::unload_page_and_wait() {
-    WebKitWebView* view = WEBKIT_WEB_VIEW(g_object_ref(view_));
+    const gtk::OwnedObject<WebKitWebView> view = gtk::retain(view_);
     // A page kept for going back hears pagehide only; this one must hear unload.
-    webkit_settings_set_enable_page_cache(webkit_web_view_get_settings(view), FALSE);
-    GMainLoop* loop = g_main_loop_new(nullptr, FALSE);
-    const gulong loaded = g_signal_connect(
-        view, "load-changed", G_CALLBACK(+[](WebKitWebView*, WebKitLoadEvent event, gpointer loop) {
+    webkit_settings_set_enable_page_cache(webkit_web_view_get_settings(view.get()), FALSE);
+    const gtk::Owned<GMainLoop> loop(g_main_loop_new(nullptr, FALSE));
+    const gtk::SignalConnection loaded(
+        view.get(), "load-changed",
+        G_CALLBACK(+[](WebKitWebView*, WebKitLoadEvent event, gpointer loop) {
             if (event == WEBKIT_LOAD_FINISHED) g_main_loop_quit(static_cast<GMainLoop*>(loop));
         }),
-        loop);
+        loop.get());
     const guint patience = g_timeout_add(
         kUnloadPatienceMs,
         [](gpointer loop) -> gboolean {
             g_main_loop_quit(static_cast<GMainLoop*>(loop));
             return G_SOURCE_CONTINUE;
         },
-        loop);
-    webkit_web_view_load_uri(view, "about:blank");
-    g_main_loop_run(loop);
+        loop.get());
+    webkit_web_view_load_uri(view.get(), "about:blank");
+    g_main_loop_run(loop.get());
     g_source_remove(patience);
-    g_signal_handler_disconnect(view, loaded);
-    g_main_loop_unref(loop);
-    g_object_unref(view);
 }
 
 Result<std::shared_ptr<WebKitWindow>> WebKitWindow::create(WebKitWebContext* context,
@@ -83,36 +94,34 @@ Result<std::shared_ptr<WebKitWindow>> WebKitWindow::create(WebKitWebContext* con
 }
 
 Result<void> WebKitWindow::build(WebKitWebContext* context) {
-    content_ = webkit_user_content_manager_new();
+    content_.reset(webkit_user_content_manager_new());
     if (!webkit_user_content_manager_register_script_message_handler_with_reply(
-            content_, kBridgeChannel, kBridgeWorld)) {
-        g_object_unref(content_);
-        content_ = nullptr;
+            content_.get(), kBridgeChannel, kBridgeWorld)) {
+        content_.reset();
         return fail("cannot register the page bridge");
     }
     const std::string received =
         std::string("script-message-with-reply-received::") + kBridgeChannel;
-    g_signal_connect(content_, received.c_str(), G_CALLBACK(on_bridge_message), this);
-    install_user_content(content_);
+    connect(content_.get(), received.c_str(), G_CALLBACK(on_bridge_message));
+    install_user_content(content_.get());
 
-    WebKitSettings* settings = webkit_settings_new();
-    webkit_settings_set_user_agent(settings, options_.user_agent.c_str());
-    webkit_settings_set_enable_developer_extras(settings, TRUE);
+    const gtk::OwnedObject<WebKitSettings> settings(webkit_settings_new());
+    webkit_settings_set_user_agent(settings.get(), options_.user_agent.c_str());
+    webkit_settings_set_enable_developer_extras(settings.get(), TRUE);
     // Calls: media capture always, peer connections where this build has them. Which page may
     // capture is the permission handler's decision.
-    webkit_settings_set_enable_media_stream(settings, TRUE);
-    webkit_settings_set_enable_webrtc(settings, TRUE);
+    webkit_settings_set_enable_media_stream(settings.get(), TRUE);
+    webkit_settings_set_enable_webrtc(settings.get(), TRUE);
 
     view_ = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context,
-                                         "user-content-manager", content_, "settings", settings,
-                                         nullptr));
-    g_object_unref(settings);
-    g_signal_connect(view_, "decide-policy", G_CALLBACK(on_decide_policy), this);
-    g_signal_connect(view_, "load-failed", G_CALLBACK(on_load_failed), this);
-    g_signal_connect(view_, "permission-request", G_CALLBACK(on_permission_request), this);
-    g_signal_connect(view_, "query-permission-state", G_CALLBACK(on_permission_query), this);
+                                         "user-content-manager", content_.get(), "settings",
+                                         settings.get(), nullptr));
+    connect(view_, "decide-policy", G_CALLBACK(on_decide_policy));
+    connect(view_, "load-failed", G_CALLBACK(on_load_failed));
+    connect(view_, "permission-request", G_CALLBACK(on_permission_request));
+    connect(view_, "query-permission-state", G_CALLBACK(on_permission_query));
     // WebKit emits "close" once the page's beforeunload has let the window go.
-    g_signal_connect(view_, "close", G_CALLBACK(on_page_closed), this);
+    connect(view_, "close", G_CALLBACK(on_page_closed));
     gtk_widget_set_size_request(GTK_WIDGET(view_), options_.min_width, options_.min_height);
 
     window_ = gtk_window_new(GTK_WINDOW_TOPLEVEL);
@@ -121,18 +130,18 @@ Result<void> WebKitWindow::build(WebKitWebContext* context) {
     // Title bars and task switchers pick the size they need.
     GList* icons = nullptr;
     for (GdkPixbuf* image : gtk::app_icon_images()) icons = g_list_append(icons, image);
-    gtk_window_set_icon_list(GTK_WINDOW(window_), icons);
-    g_list_free(icons);
+    const gtk::Owned<GList> icon_list(icons);
+    gtk_window_set_icon_list(GTK_WINDOW(window_), icon_list.get());
     gtk_container_add(GTK_CONTAINER(window_), GTK_WIDGET(view_));
     place_as_before();
-    g_signal_connect(window_, "destroy", G_CALLBACK(on_window_destroyed), this);
-    g_signal_connect(window_, "delete-event", G_CALLBACK(on_delete_event), this);
+    connect(window_, "destroy", G_CALLBACK(on_window_destroyed));
+    connect(window_, "delete-event", G_CALLBACK(on_delete_event));
     // Before the web view sees them: these keys mean the same on every page.
-    g_signal_connect(window_, "key-press-event", G_CALLBACK(on_key_press), this);
-    g_signal_connect(window_, "window-state-event", G_CALLBACK(on_window_state), this);
-    g_signal_connect(window_, "configure-event", G_CALLBACK(on_configure), this);
-    g_signal_connect(view_, "button-press-event", G_CALLBACK(on_button_press), this);
-    g_signal_connect(view_, "scroll-event", G_CALLBACK(on_scroll), this);
+    connect(window_, "key-press-event", G_CALLBACK(on_key_press));
+    connect(window_, "window-state-event", G_CALLBACK(on_window_state));
+    connect(window_, "configure-event", G_CALLBACK(on_configure));
+    connect(view_, "button-press-event", G_CALLBACK(on_button_press));
+    connect(view_, "scroll-event", G_CALLBACK(on_scroll));
 
     webkit_web_view_load_uri(view_, options_.url.c_str());
     gtk_widget_show_all(window_);
@@ -289,10 +298,9 @@ gboolean WebKitWindow::on_permission_query(WebKitWebView* view, WebKitPermission
     PermissionKind kind = name == "microphone" ? PermissionKind::Microphone
                           : name == "camera"   ? PermissionKind::Camera
                                                : PermissionKind::Other;
-    gchar* frame =
-        webkit_security_origin_to_string(webkit_permission_state_query_get_security_origin(query));
-    const std::string frame_origin = frame ? frame : "null";
-    g_free(frame);
+    const gtk::Owned<gchar> frame(
+        webkit_security_origin_to_string(webkit_permission_state_query_get_security_origin(query)));
+    const std::string frame_origin = frame ? frame.get() : "null";
     const gchar* uri = webkit_web_view_get_uri(view);
     auto page = web::parse_url(uri ? uri : "");
     PermissionDecision decision = window->options_.on_permission
@@ -316,9 +324,8 @@ gboolean WebKitWindow::on_bridge_message(WebKitUserContentManager*, JSCValue* va
     if (!jsc_value_is_string(value)) {
         answer = bridge_error_answer("malformed bridge message");
     } else {
-        gchar* text = jsc_value_to_string(value);
-        Result<Invocation> call = parse_bridge_message(text);
-        g_free(text);
+        const gtk::Owned<gchar> text(jsc_value_to_string(value));
+        Result<Invocation> call = parse_bridge_message(text.get());
         if (!call) {
             answer = bridge_error_answer(call.error());
         } else {
@@ -327,9 +334,9 @@ gboolean WebKitWindow::on_bridge_message(WebKitUserContentManager*, JSCValue* va
             answer = bridge_answer(call->command, window->wiring_.on_call(*call));
         }
     }
-    JSCValue* result = jsc_value_new_string(jsc_value_get_context(value), answer.c_str());
-    webkit_script_message_reply_return_value(reply, result);
-    g_object_unref(result);
+    const gtk::OwnedObject<JSCValue> result(
+        jsc_value_new_string(jsc_value_get_context(value), answer.c_str()));
+    webkit_script_message_reply_return_value(reply, result.get());
     return TRUE;
 }
 
@@ -529,15 +536,7 @@ void WebKitWindow::on_page_closed(WebKitWebView*, gpointer self) {
 
 void WebKitWindow::on_window_destroyed(GtkWidget*, gpointer self) {
     auto* window = static_cast<WebKitWindow*>(self);
-    // The web view goes with the window; no signal of either, nor of the script messages'
-    // manager, may reach this object again.
-    g_signal_handlers_disconnect_by_data(window->window_, window);
-    g_signal_handlers_disconnect_by_data(window->view_, window);
-    g_signal_handlers_disconnect_by_data(window->content_, window);
-    g_object_unref(window->content_);
-    window->content_ = nullptr;
-    window->view_ = nullptr;
-    window->window_ = nullptr;
+    window->detach();
     if (window->wiring_.on_destroyed) window->wiring_.on_destroyed(window->options_.label);
 }
 

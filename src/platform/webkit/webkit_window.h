@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/gtk/glib_ownership.h"
 #include "platform/gtk/network_watch.h"
 #include "platform/page_keys.h"
 #include "platform/web_engine.h"
@@ -39,6 +40,11 @@ class WebKitWindow : public Window {
     Result<void> build(WebKitWebContext* context);
     Result<void> require_alive() const;
     void install_user_content(WebKitUserContentManager* manager);
+    // Connects a handler of `instance` that receives this object, until detach().
+    void connect(gpointer instance, const char* signal, GCallback handler);
+    // The one teardown, whether the window was closed or this object goes first: every handler
+    // that receives this object is disconnected and the widgets are let go.
+    void detach();
     void request_close();
     void run_page_command(PageCommand command);
     void place_as_before();
@@ -79,7 +85,8 @@ class WebKitWindow : public Window {
     WindowWiring wiring_;
     GtkWidget* window_ = nullptr;
     WebKitWebView* view_ = nullptr;
-    WebKitUserContentManager* content_ = nullptr;
+    gtk::OwnedObject<WebKitUserContentManager> content_;
+    std::vector<gtk::SignalConnection> connections_;
     // The address the offline page stands in for; empty while it is not showing.
     std::string offline_retry_url_;
     gtk::NetworkWatch network_{[this] { retry_after_offline(); }};
