@@ -9,6 +9,7 @@
 #include "platform/bridge_message.h"
 #include "platform/chromium/relay_script.h"
 #include "platform/gtk/app_icon.h"
+#include "platform/gtk/glib_ownership.h"
 #include "platform/page_bridge_script.h"
 #include "startup/logging.h"
 #include "web/url.h"
@@ -65,10 +66,9 @@ void later(std::function<void()> task) {
 }
 
 std::string base64(const std::string& bytes) {
-    gchar* encoded = g_base64_encode(reinterpret_cast<const guchar*>(bytes.data()), bytes.size());
-    std::string text(encoded);
-    g_free(encoded);
-    return text;
+    const gtk::Owned<gchar> encoded(
+        g_base64_encode(reinterpret_cast<const guchar*>(bytes.data()), bytes.size()));
+    return encoded.get();
 }
 
 }  // namespace
