@@ -8,8 +8,8 @@
 #include "bridge/builtin_commands.h"
 #include "bridge/call_control.h"
 #include "bridge/json_errors.h"
+#include "logging/log_folder.h"
 #include "startup/app_state.h"
-#include "startup/log_folder.h"
 #include "tray/tray_controller.h"
 #include "window/main_window.h"
 

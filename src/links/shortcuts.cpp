@@ -1,6 +1,6 @@
 #include "links/shortcuts.h"
 
-#include "startup/log_folder.h"
+#include "logging/log_folder.h"
 #include "window/main_window.h"
 
 namespace cpt::links {

@@ -1,6 +1,6 @@
 #include "platform/web_engine.h"
 
-#include "startup/logging.h"
+#include "logging/logging.h"
 
 namespace cpt::platform {
 

@@ -3,10 +3,10 @@
 #include <optional>
 #include <string>
 
+#include "logging/log_folder.h"
 #include "platform/builder.h"
 #include "result.h"
 #include "startup/environment.h"
-#include "startup/log_folder.h"
 
 namespace cpt::startup {
 

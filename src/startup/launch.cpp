@@ -5,14 +5,14 @@
 #include "bridge/commands.h"
 #include "bridge/page_scripts.h"
 #include "links/second_instance.h"
+#include "logging/log_folder.h"
+#include "logging/shell_logger.h"
 #include "startup/app_state.h"
 #include "startup/bundle_config.h"
 #include "startup/data_folders.h"
-#include "startup/log_folder.h"
 #include "startup/offline_page.h"
 #include "startup/settings.h"
 #include "startup/setup_step.h"
-#include "startup/shell_logger.h"
 #include "updates/updater_config.h"
 
 namespace cpt::startup {

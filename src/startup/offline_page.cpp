@@ -7,9 +7,9 @@
 #include <cstdint>
 #include <memory>
 
+#include "logging/logging.h"
 #include "startup/bundle_config.h"
 #include "startup/embedded_page.h"
-#include "startup/logging.h"
 
 namespace cpt::startup {
 

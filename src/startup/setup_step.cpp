@@ -2,7 +2,7 @@
 
 #include "links/deep_link.h"
 #include "links/shortcuts.h"
-#include "startup/logging.h"
+#include "logging/logging.h"
 #include "tray/tray_controller.h"
 #include "window/main_window.h"
 

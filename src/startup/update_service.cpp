@@ -2,8 +2,8 @@
 
 #include <memory>
 
+#include "logging/logging.h"
 #include "startup/bundle_config.h"
-#include "startup/logging.h"
 #include "tray/tray_controller.h"
 #include "updates/bundle_locator.h"
 #include "updates/download_and_install.h"

@@ -1,7 +1,7 @@
 #include "tray/tray_controller.h"
 
 #include "bridge/call_control.h"
-#include "startup/log_folder.h"
+#include "logging/log_folder.h"
 #include "tray/tray_menu.h"
 #include "window/main_window.h"
 

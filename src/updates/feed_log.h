@@ -3,7 +3,7 @@
 #include <functional>
 #include <string_view>
 
-#include "startup/logging.h"
+#include "logging/logging.h"
 
 namespace cpt::updates {
 

@@ -1,7 +1,7 @@
 #include "window/main_window.h"
 
+#include "logging/logging.h"
 #include "startup/app_state.h"
-#include "startup/logging.h"
 #include "startup/settings.h"
 #include "window/close_confirmation.h"
 #include "window/offline_rule.h"

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "startup/scratch_folder.h"
+#include "support/scratch_folder.h"
 
 namespace cpt::platform {
 namespace {

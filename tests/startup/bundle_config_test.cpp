@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "startup/scratch_folder.h"
+#include "support/scratch_folder.h"
 #include "updates/updater_config.h"
 
 namespace cpt::startup {

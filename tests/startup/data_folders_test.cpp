@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "startup/fake_environment.h"
+#include "support/fake_environment.h"
 
 namespace cpt::startup {
 namespace {

@@ -6,11 +6,11 @@
 
 #include "platform/state.h"
 #include "startup/app_state.h"
-#include "startup/fake_environment.h"
-#include "startup/scratch_folder.h"
 #include "startup/setup_step.h"
+#include "support/fake_environment.h"
 #include "support/fake_platform.h"
 #include "support/log_capture.h"
+#include "support/scratch_folder.h"
 #include "tray/tray_controller.h"
 
 namespace cpt::startup {

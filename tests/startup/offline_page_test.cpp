@@ -6,7 +6,7 @@
 #include <regex>
 
 #include "startup/bundle_config.h"
-#include "startup/scratch_folder.h"
+#include "support/scratch_folder.h"
 
 namespace cpt::startup {
 namespace {

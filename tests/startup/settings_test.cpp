@@ -2,8 +2,8 @@
 
 #include <gtest/gtest.h>
 
-#include "startup/fake_environment.h"
 #include "startup/unicode_text.h"
+#include "support/fake_environment.h"
 
 namespace cpt::startup {
 namespace {

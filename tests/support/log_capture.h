@@ -8,7 +8,7 @@
 #include <string_view>
 #include <vector>
 
-#include "startup/logging.h"
+#include "logging/logging.h"
 
 namespace cpt::testing {
 

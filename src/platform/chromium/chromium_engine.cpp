@@ -2,9 +2,9 @@
 
 #include <unistd.h>
 
+#include "logging/logging.h"
 #include "platform/chromium/chromium_window.h"
 #include "platform/gtk/monitors.h"
-#include "startup/logging.h"
 
 namespace cpt::platform::chromium {
 

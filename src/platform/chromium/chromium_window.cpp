@@ -6,12 +6,12 @@
 #include <cctype>
 #include <thread>
 
+#include "logging/logging.h"
 #include "platform/bridge_message.h"
 #include "platform/chromium/relay_script.h"
 #include "platform/gtk/app_icon.h"
 #include "platform/gtk/glib_ownership.h"
 #include "platform/page_bridge_script.h"
-#include "startup/logging.h"
 #include "web/url.h"
 
 namespace cpt::platform::chromium {

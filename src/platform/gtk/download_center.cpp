@@ -5,9 +5,9 @@
 #include "downloads/download_filing.h"
 #include "downloads/download_name.h"
 #include "downloads/download_report.h"
+#include "logging/logging.h"
 #include "platform/gtk/desktop_identity.h"
 #include "platform/gtk/session_bus.h"
-#include "startup/logging.h"
 
 namespace cpt::platform::gtk {
 

@@ -7,7 +7,7 @@
 #include <cerrno>
 #include <string_view>
 
-#include "startup/logging.h"
+#include "logging/logging.h"
 
 namespace cpt::platform::gtk {
 

@@ -4,7 +4,7 @@
 #include <string>
 #include <string_view>
 
-#include "startup/logging.h"
+#include "logging/logging.h"
 
 namespace cpt::logging {
 

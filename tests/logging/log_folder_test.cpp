@@ -1,11 +1,11 @@
-#include "startup/log_folder.h"
+#include "logging/log_folder.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdlib>
 
-#include "startup/scratch_folder.h"
 #include "support/fake_platform.h"
+#include "support/scratch_folder.h"
 
 namespace cpt::logging {
 namespace {

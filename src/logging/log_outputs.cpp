@@ -1,4 +1,4 @@
-#include "startup/log_outputs.h"
+#include "logging/log_outputs.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>

@@ -5,7 +5,7 @@
 #include <memory>
 #include <mutex>
 
-#include "startup/logging.h"
+#include "logging/logging.h"
 
 namespace cpt::logging {
 

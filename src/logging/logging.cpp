@@ -1,10 +1,10 @@
-#include "startup/logging.h"
+#include "logging/logging.h"
 
 #include <atomic>
 #include <chrono>
 #include <ostream>
 
-#include "startup/log_line.h"
+#include "logging/log_line.h"
 
 namespace cpt::logging {
 

@@ -1,4 +1,4 @@
-#include "startup/log_line.h"
+#include "logging/log_line.h"
 
 #include <cstdio>
 #include <ctime>

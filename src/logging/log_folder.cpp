@@ -1,4 +1,4 @@
-#include "startup/log_folder.h"
+#include "logging/log_folder.h"
 
 #include <system_error>
 

@@ -1,11 +1,11 @@
-#include "startup/shell_logger.h"
+#include "logging/shell_logger.h"
 
 #include <unistd.h>
 
 #include <iostream>
 
-#include "startup/log_folder.h"
-#include "startup/log_outputs.h"
+#include "logging/log_folder.h"
+#include "logging/log_outputs.h"
 
 namespace cpt::logging {
 

@@ -2,9 +2,9 @@
 
 #include <filesystem>
 
+#include "logging/logging.h"
 #include "result.h"
 #include "startup/environment.h"
-#include "startup/logging.h"
 
 namespace cpt::logging {
 

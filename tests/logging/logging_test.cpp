@@ -1,4 +1,4 @@
-#include "startup/logging.h"
+#include "logging/logging.h"
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
@@ -8,10 +8,10 @@
 #include <sstream>
 #include <thread>
 
-#include "startup/log_line.h"
-#include "startup/log_outputs.h"
-#include "startup/scratch_folder.h"
+#include "logging/log_line.h"
+#include "logging/log_outputs.h"
 #include "support/log_capture.h"
+#include "support/scratch_folder.h"
 
 namespace cpt::logging {
 namespace {
