@@ -3,10 +3,10 @@
 #include <cstdlib>
 #include <iostream>
 
+#include "config/process_arguments.h"
 #include "platform/gtk/gtk_builder.h"
 #include "platform/gtk/process_setup.h"
 #include "startup/launch.h"
-#include "startup/process_arguments.h"
 
 namespace cpt {
 
@@ -14,7 +14,7 @@ void run() {
     platform::gtk::reserve_standard_descriptors();
     platform::gtk::route_glib_messages_to_log();
     auto builder = platform::gtk::make_builder();
-    startup::LaunchInputs inputs{startup::process_arguments(), startup::process_environment,
+    startup::LaunchInputs inputs{config::process_arguments(), config::process_environment,
                                  std::cerr};
     std::exit(startup::launch(*builder, inputs));
 }

@@ -12,21 +12,22 @@ import pathlib
 import re
 import sys
 
-# Foundations: imported by everything, importing only what is below them.
+# Foundations: imported by everything, importing only what is below them. The URL library stands
+# alone on results and text, so the configuration may hold parsed URLs; logging finds its folder
+# from the configured environment.
 BASE = "base"
-FOUNDATIONS = [BASE, "text", "logging", "config"]
-# Features: the URL library is the lowest of them, the platform interface is what the others
-# talk to the desktop through.
-FEATURE_FLOOR = FOUNDATIONS + ["web", "platform"]
+FOUNDATIONS = [BASE, "text", "web", "config", "logging"]
+# Features talk to the desktop through the platform interface.
+FEATURE_FLOOR = FOUNDATIONS + ["platform"]
 BACKENDS = ["platform/gtk", "platform/webkit", "platform/chromium"]
 
 ALLOWED = {
     BASE: [],
     "text": [BASE],
-    "logging": [BASE, "text"],
-    "config": [BASE, "text", "logging"],
     "web": [BASE, "text"],
-    "platform": FOUNDATIONS + ["web"],
+    "config": [BASE, "text", "web"],
+    "logging": [BASE, "text", "web", "config"],
+    "platform": FOUNDATIONS,
     "downloads": FEATURE_FLOOR,
     "updates": FEATURE_FLOOR,
     "window": FEATURE_FLOOR,

@@ -6,7 +6,7 @@
 #include "bridge/access.h"
 #include "bridge/json_errors.h"
 #include "bridge/page_notification.h"
-#include "startup/bundle_config.h"
+#include "config/bundle_config.h"
 
 namespace cpt::bridge {
 
@@ -43,7 +43,7 @@ Result<json> notify(platform::App& app, const CallArguments& arguments) {
         if (!text) return fail(arguments.error("options", text.error()));
         *into = std::move(*text);
     }
-    app.notifier().notify(page_notification(page_options, startup::bundle_config().product_name));
+    app.notifier().notify(page_notification(page_options, config::bundle_config().product_name));
     return json(nullptr);
 }
 

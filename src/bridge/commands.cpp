@@ -8,8 +8,8 @@
 #include "bridge/builtin_commands.h"
 #include "bridge/call_control.h"
 #include "bridge/json_errors.h"
+#include "config/app_state.h"
 #include "logging/log_folder.h"
-#include "startup/app_state.h"
 #include "tray/tray_controller.h"
 #include "window/main_window.h"
 
@@ -26,7 +26,7 @@ Result<json> answer(const Result<void>& result) {
 }
 
 Result<json> get_configured_app_url(platform::App& app) {
-    auto state = app.state().get<startup::SharedAppState>();
+    auto state = app.state().get<config::SharedAppState>();
     if (!state) return fail("app state not registered");
     auto url = state->app_url();
     if (!url) return fail(url.error());

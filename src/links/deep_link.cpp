@@ -5,8 +5,8 @@
 #include <optional>
 #include <string>
 
-#include "startup/app_state.h"
-#include "startup/settings.h"
+#include "config/app_state.h"
+#include "config/settings.h"
 #include "window/main_window.h"
 
 namespace cpt::links {
@@ -36,7 +36,7 @@ bool is_inspector_host(const web::Url& url) {
 }
 
 std::optional<std::string> copy_app_url(platform::App& app) {
-    auto state = app.state().get<startup::SharedAppState>();
+    auto state = app.state().get<config::SharedAppState>();
     if (!state) return std::nullopt;
     auto text = state->app_url();
     if (!text) return std::nullopt;
@@ -54,7 +54,7 @@ void navigate_to(platform::App& app, const web::Url& link) {
 
     auto app_url_text = copy_app_url(app);
     if (!app_url_text) return;
-    auto app_url = startup::parse_app_url(*app_url_text);
+    auto app_url = config::parse_app_url(*app_url_text);
     if (!app_url) return;
 
     std::string target_text = *app_url_text;

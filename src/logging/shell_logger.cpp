@@ -13,7 +13,7 @@ Level shell_level_filter(bool diagnostics) {
     return diagnostics ? Level::Debug : Level::Info;
 }
 
-Result<void> install_shell_logger(bool diagnostics, const startup::EnvLookup& env) {
+Result<void> install_shell_logger(bool diagnostics, const config::EnvLookup& env) {
     auto folder = log_folder(env);
     if (!folder) return fail(folder.error());
     if (auto created = create_log_folder(*folder); !created) return created;

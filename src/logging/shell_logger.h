@@ -2,9 +2,9 @@
 
 #include <filesystem>
 
+#include "config/environment.h"
 #include "logging/logging.h"
 #include "result.h"
-#include "startup/environment.h"
 
 namespace cpt::logging {
 
@@ -14,6 +14,6 @@ Level shell_level_filter(bool diagnostics);
 // Sets up the log file in the log folder (creating the folder) and installs the process-wide
 // logger that writes every line to standard output and to that file. Failures leave the logger
 // as it was.
-Result<void> install_shell_logger(bool diagnostics, const startup::EnvLookup& env);
+Result<void> install_shell_logger(bool diagnostics, const config::EnvLookup& env);
 
 }  // namespace cpt::logging

@@ -8,6 +8,7 @@
 #include <string_view>
 #include <vector>
 
+#include "config/data_folders.h"
 #include "platform/app.h"
 #include "platform/app_local.h"
 #include "platform/bridge.h"
@@ -42,13 +43,7 @@ using SecondInstanceHandler =
 using CommandHandler = std::function<CommandOutcome(App&, const Invocation&)>;
 using AssetHandler = std::function<AssetResponse(const std::string& path)>;
 
-// Where the web engine keeps what must outlive a run (cookies, storage, databases) and what may
-// be thrown away (the HTTP cache). Both folders belong to the shell alone; each engine keeps
-// its own subfolder.
-struct EngineFolders {
-    std::filesystem::path data;
-    std::filesystem::path cache;
-};
+using EngineFolders = config::EngineFolders;
 
 // What the shell hands to the platform before the event loop runs.
 struct AppDescription {

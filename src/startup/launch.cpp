@@ -4,14 +4,14 @@
 
 #include "bridge/commands.h"
 #include "bridge/page_scripts.h"
+#include "config/app_state.h"
+#include "config/bundle_config.h"
+#include "config/data_folders.h"
+#include "config/settings.h"
 #include "links/second_instance.h"
 #include "logging/log_folder.h"
 #include "logging/shell_logger.h"
-#include "startup/app_state.h"
-#include "startup/bundle_config.h"
-#include "startup/data_folders.h"
 #include "startup/offline_page.h"
-#include "startup/settings.h"
 #include "startup/setup_step.h"
 #include "updates/updater_config.h"
 
@@ -29,16 +29,16 @@ int fatal(std::ostream& standard_error, const std::string& error) {
 }  // namespace
 
 int launch(platform::Builder& builder, const LaunchInputs& inputs) {
-    bool diagnostics = decide_diagnostics(inputs.env, inputs.args);
-    auto app_url = decide_app_url(inputs.env);
+    bool diagnostics = config::decide_diagnostics(inputs.env, inputs.args);
+    auto app_url = config::decide_app_url(inputs.env);
     if (!app_url) {
         inputs.standard_error << app_url.error() << "\n" << std::flush;
         return kFailedStart;
     }
-    if (diagnostics) inputs.standard_error << kDiagnosticsBanner << "\n" << std::flush;
+    if (diagnostics) inputs.standard_error << config::kDiagnosticsBanner << "\n" << std::flush;
     inputs.recover_interrupted_update();
 
-    const BundleConfig& config = bundle_config();
+    const config::BundleConfig& bundle = config::bundle_config();
     using platform::Service;
     for (Service service :
          {Service::GlobalShortcut, Service::Logging, Service::Opener, Service::SingleInstance,
@@ -50,27 +50,28 @@ int launch(platform::Builder& builder, const LaunchInputs& inputs) {
                 return fatal(inputs.standard_error, logger.error());
         }
         if (service == Service::SingleInstance) {
-            auto role = builder.claim_single_instance(config.identifier, inputs.args,
+            auto role = builder.claim_single_instance(bundle.identifier, inputs.args,
                                                       &links::handle_second_instance);
             if (role == platform::InstanceRole::HandedOver) return 0;
         }
     }
 
-    auto state = std::make_shared<SharedAppState>(AppState{app_url->text, diagnostics});
+    auto state =
+        std::make_shared<config::SharedAppState>(config::AppState{app_url->text, diagnostics});
     if (auto managed = builder.state().manage(state); !managed)
         return fatal(inputs.standard_error, managed.error());
 
     // The update service refuses a configuration it cannot use before anything runs.
-    if (auto updater = updates::parse_updater_section(config.updater); !updater)
+    if (auto updater = updates::parse_updater_section(bundle.updater); !updater)
         return fatal(inputs.standard_error, updater.error());
 
     platform::AppDescription description;
-    description.identifier = config.identifier;
-    description.product_name = config.product_name;
-    description.deep_link_schemes = config.deep_link_schemes;
+    description.identifier = bundle.identifier;
+    description.product_name = bundle.product_name;
+    description.deep_link_schemes = bundle.deep_link_schemes;
     description.page_scripts = bridge::core_page_scripts();
     description.assets = &serve_offline_page;
-    auto folders = engine_folders(config.identifier, inputs.env);
+    auto folders = config::engine_folders(bundle.identifier, inputs.env);
     if (!folders) return fatal(inputs.standard_error, folders.error());
     // The window's layout is state in the base-directory sense, like the log beside it; the
     // data folder belongs to the engine alone.

@@ -5,16 +5,16 @@
 #include <string>
 #include <vector>
 
+#include "config/environment.h"
 #include "platform/app.h"
 #include "platform/builder.h"
-#include "startup/environment.h"
 #include "startup/update_service.h"
 
 namespace cpt::startup {
 
 struct LaunchInputs {
     std::vector<std::string> args;  // the program's own path first
-    EnvLookup env;
+    config::EnvLookup env;
     std::ostream& standard_error;
     // Starts an update check in the background: at the end of set-up and from the tray.
     std::function<void(platform::App&)> check_for_updates = start_update_check;

@@ -7,8 +7,8 @@
 #include <cstdint>
 #include <memory>
 
+#include "config/bundle_config.h"
 #include "logging/logging.h"
-#include "startup/bundle_config.h"
 #include "startup/embedded_page.h"
 
 namespace cpt::startup {
@@ -105,7 +105,7 @@ platform::AssetResponse serve_offline_page(const std::string&) {
     }
     return platform::AssetResponse{
         std::move(body), "text/html",
-        page_policy(bundle_config().csp, nonce, kEmbeddedPage.script_sources)};
+        page_policy(config::bundle_config().csp, nonce, kEmbeddedPage.script_sources)};
 }
 
 }  // namespace cpt::startup

@@ -2,8 +2,8 @@
 
 #include <memory>
 
+#include "config/bundle_config.h"
 #include "logging/logging.h"
-#include "startup/bundle_config.h"
 #include "tray/tray_controller.h"
 #include "updates/bundle_locator.h"
 #include "updates/download_and_install.h"
@@ -48,14 +48,14 @@ class BundleInstaller : public updates::UpdateInstaller {
     std::string platform_;
 };
 
-updates::UpdateCheckSettings settings_for(platform::App& app, updates::UpdaterConfig config) {
+updates::UpdateCheckSettings settings_for(platform::App& app, updates::UpdaterConfig updater) {
     updates::UpdateCheckSettings settings;
     // The release's identity names the short platform key, the one every package kind shares.
     settings.installer =
-        std::make_shared<BundleInstaller>(config.pubkey, bundle_config().identifier,
+        std::make_shared<BundleInstaller>(updater.pubkey, config::bundle_config().identifier,
                                           updates::platform_keys(updates::current_target()).back());
-    settings.config = std::move(config);
-    settings.running_version = bundle_config().version;
+    settings.config = std::move(updater);
+    settings.running_version = config::bundle_config().version;
     settings.locate_bundle = &updates::locate_running_bundle;
     // Taken before any install: once the bundles have traded places, the system names the
     // running executable by where the old bundle went, and that is deleted.
@@ -85,7 +85,7 @@ updates::SelfUpdateDecision self_update_decision() {
     const auto identity =
         bundle ? updates::read_bundle_identity(*bundle)
                : Result<std::optional<updates::BundleIdentity>>(Error{bundle.error()});
-    return updates::decide_self_update(identity, *executable, bundle_config().identifier);
+    return updates::decide_self_update(identity, *executable, config::bundle_config().identifier);
 }
 
 }  // namespace
@@ -100,9 +100,9 @@ void start_update_check(platform::App& app) {
     auto checker = app.state().get<updates::UpdateChecker>();
     if (!checker) {
         // The section passed this parse at start; the launch refuses to run otherwise.
-        auto config = updates::parse_updater_section(bundle_config().updater);
-        if (!config) return;
-        checker = std::make_shared<updates::UpdateChecker>(settings_for(app, std::move(*config)));
+        auto updater = updates::parse_updater_section(config::bundle_config().updater);
+        if (!updater) return;
+        checker = std::make_shared<updates::UpdateChecker>(settings_for(app, std::move(*updater)));
         static_cast<void>(app.state().manage(checker));
     }
     static_cast<void>(updates::check_for_app_updates(*checker));

@@ -1,8 +1,8 @@
 #include "window/main_window.h"
 
+#include "config/app_state.h"
+#include "config/settings.h"
 #include "logging/logging.h"
-#include "startup/app_state.h"
-#include "startup/settings.h"
 #include "window/close_confirmation.h"
 #include "window/offline_rule.h"
 #include "window/page_response_rule.h"
@@ -100,11 +100,11 @@ void toggle_devtools(platform::App& app) {
 }
 
 Result<void> reload_main_webview(platform::App& app) {
-    auto state = app.state().get<startup::SharedAppState>();
+    auto state = app.state().get<config::SharedAppState>();
     if (!state) return fail("app state not registered");
     auto app_url_text = state->app_url();
     if (!app_url_text) return fail(app_url_text.error());
-    auto app_url = startup::parse_app_url(*app_url_text);
+    auto app_url = config::parse_app_url(*app_url_text);
     if (!app_url) return fail(app_url.error());
     auto window = app.get_window(kMainWindowLabel);
     if (!window) return success();

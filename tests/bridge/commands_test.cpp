@@ -3,8 +3,8 @@
 #include <gtest/gtest.h>
 
 #include "bridge/call_control.h"
+#include "config/app_state.h"
 #include "platform/bridge_message.h"
-#include "startup/app_state.h"
 #include "support/fake_platform.h"
 #include "tray/tray_controller.h"
 
@@ -185,7 +185,7 @@ TEST_F(CommandsTest, OpenerOpensTheFourSchemesForTheShellsOwnPage) {
 
 TEST_F(CommandsTest, UngrantedShellCommandsStillBehaveBehindTheAccessCheck) {
     const std::string stored = "https://counselport.com/app";
-    auto state = std::make_shared<startup::SharedAppState>(startup::AppState{stored, false});
+    auto state = std::make_shared<config::SharedAppState>(config::AppState{stored, false});
     ASSERT_TRUE(app.state().manage(state).ok());
     auto run = [&](const char* command) {
         platform::Invocation invocation{command, "{}", "main", "main", kSite};

@@ -51,8 +51,8 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(DeepLinkTarget, APathWithoutLeadingSlashCannotLeaveTheAppOrigin) {
     testing::FakeApp app;
     ASSERT_TRUE(app.state()
-                    .manage(std::make_shared<startup::SharedAppState>(
-                        startup::AppState{"https://counselport.com", false}))
+                    .manage(std::make_shared<config::SharedAppState>(
+                        config::AppState{"https://counselport.com", false}))
                     .ok());
     auto main = app.add_window("main");
     for (const char* link :
@@ -89,8 +89,8 @@ TEST(DeepLinkWithoutState, BadOrMissingAppUrlStopsTheRouting) {
     EXPECT_TRUE(main->calls.empty());
 
     ASSERT_TRUE(app.state()
-                    .manage(std::make_shared<startup::SharedAppState>(
-                        startup::AppState{"ftp://counselport.com", false}))
+                    .manage(std::make_shared<config::SharedAppState>(
+                        config::AppState{"ftp://counselport.com", false}))
                     .ok());
     handle_deep_link(app, {web::parse_url("counselport://x/calls").value()});
     EXPECT_TRUE(main->calls.empty());

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "startup/app_state.h"
+#include "config/app_state.h"
 #include "support/fake_platform.h"
 #include "web/url.h"
 
@@ -16,8 +16,8 @@ namespace cpt::links {
 class LinksTest : public ::testing::Test {
   protected:
     void SetUp() override {
-        state = std::make_shared<startup::SharedAppState>(
-            startup::AppState{"https://counselport.com/app", false});
+        state = std::make_shared<config::SharedAppState>(
+            config::AppState{"https://counselport.com/app", false});
         ASSERT_TRUE(app.state().manage(state).ok());
         main = app.add_window("main");
         main->visible = false;
@@ -34,7 +34,7 @@ class LinksTest : public ::testing::Test {
     }
 
     testing::FakeApp app;
-    std::shared_ptr<startup::SharedAppState> state;
+    std::shared_ptr<config::SharedAppState> state;
     std::shared_ptr<testing::FakeWindow> main;
 };
 

@@ -10,6 +10,8 @@
 namespace cpt::logging {
 namespace {
 
+using config::TargetOs;
+
 TEST(LogFolder, PathsOfBothSystems) {
     using std::nullopt;
     struct Case {

@@ -4,8 +4,8 @@
 
 #include <sstream>
 
+#include "config/app_state.h"
 #include "platform/state.h"
-#include "startup/app_state.h"
 #include "startup/setup_step.h"
 #include "support/fake_environment.h"
 #include "support/fake_platform.h"
@@ -92,7 +92,7 @@ TEST_F(Launch, RegistersServicesInOrderThenStateThenRunsTheApplication) {
               (std::vector<std::string>{"/usr/bin/counselport-desktop", "counselport://join/1"}));
     EXPECT_TRUE(builder.second_instance_handler);
 
-    auto state = builder.app.state().get<SharedAppState>();
+    auto state = builder.app.state().get<config::SharedAppState>();
     ASSERT_TRUE(state);
     EXPECT_EQ(*state->app_url(), "http://LOCALHOST:3000/app");
     EXPECT_FALSE(*state->diagnostics());
@@ -157,7 +157,7 @@ TEST_F(Launch, DiagnosticsWriteTheBannerOpenTheInspectorAndLowerTheFilter) {
               "Counselport desktop: diagnostics enabled (CPT_DESKTOP_DEBUG or --devtools). Logs: "
               "shell LogDir; inspector: tray, Ctrl+Shift+Alt+I, or counselport://devtools\n");
     EXPECT_TRUE(builder.app.main_window()->devtools_open);
-    EXPECT_TRUE(*builder.app.state().get<SharedAppState>()->diagnostics());
+    EXPECT_TRUE(*builder.app.state().get<config::SharedAppState>()->diagnostics());
     EXPECT_NE(log_text().find("Counselport desktop started; app_url=https://counselport.com "
                               "diagnostics=true updater=true\n"),
               std::string::npos);
@@ -195,7 +195,7 @@ TEST_F(Launch, SecondLaunchHandsOverAndEndsWithoutRunning) {
                                                       Service::Opener, Service::SingleInstance}));
     EXPECT_EQ(builder.claimed_args, (std::vector<std::string>{"app", "counselport://join/2"}));
     EXPECT_FALSE(builder.ran);
-    EXPECT_FALSE(builder.app.state().get<SharedAppState>());
+    EXPECT_FALSE(builder.app.state().get<config::SharedAppState>());
 }
 
 TEST_F(Launch, FailuresDuringTheStartAreFatal) {

@@ -5,7 +5,7 @@
 
 #include <regex>
 
-#include "startup/bundle_config.h"
+#include "config/bundle_config.h"
 #include "support/scratch_folder.h"
 
 namespace cpt::startup {
@@ -80,7 +80,7 @@ TEST(OfflinePage, AnyPathGetsTheSamePage) {
 }
 
 TEST(OfflinePage, PolicyAddsOnlyTheNonceAndTheScriptHash) {
-    std::string policy = page_policy(bundle_config().csp, "42", kScriptSource);
+    std::string policy = page_policy(config::bundle_config().csp, "42", kScriptSource);
     EXPECT_EQ(policy,
               "default-src 'self' https: data: blob: media:; connect-src https: wss:; img-src "
               "https: data: blob:; script-src 'self' https: 'unsafe-inline' 'unsafe-eval' "

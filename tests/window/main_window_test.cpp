@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "startup/app_state.h"
+#include "config/app_state.h"
 #include "support/fake_platform.h"
 #include "support/log_capture.h"
 
@@ -173,8 +173,8 @@ class ReloadMainWebview : public ::testing::Test {
         ASSERT_TRUE(app.state().manage(state));
         window->current_url = "http://localhost:3000/app/calls/7";
     }
-    std::shared_ptr<startup::SharedAppState> state = std::make_shared<startup::SharedAppState>(
-        startup::AppState{"http://LOCALHOST:3000/app", false});
+    std::shared_ptr<config::SharedAppState> state = std::make_shared<config::SharedAppState>(
+        config::AppState{"http://LOCALHOST:3000/app", false});
     FakeApp app;
     std::shared_ptr<testing::FakeWindow> window = app.add_window("main");
 };

@@ -1,9 +1,9 @@
 #include "platform/gtk/engine_start.h"
 
+#include "config/environment.h"
 #include "platform/chromium/chromium_engine.h"
 #include "platform/engine_choice.h"
 #include "platform/webkit/webkit_engine.h"
-#include "startup/environment.h"
 
 namespace cpt::platform::gtk {
 
@@ -11,8 +11,8 @@ Result<std::unique_ptr<WebEngine>> start_engine(const EngineFolders& folders,
                                                 const DesktopIdentity& identity,
                                                 std::function<void(int status)> on_fatal) {
     auto choice = choose_engine(EngineChoiceInputs{
-        .engine_setting = startup::process_environment("CPT_DESKTOP_ENGINE"),
-        .chromium_setting = startup::process_environment("CPT_DESKTOP_CHROMIUM"),
+        .engine_setting = config::process_environment("CPT_DESKTOP_ENGINE"),
+        .chromium_setting = config::process_environment("CPT_DESKTOP_CHROMIUM"),
         .webkit_can_call = &webkit::WebKitEngine::has_peer_connections,
         .find_executable = &find_executable_on_path,
     });

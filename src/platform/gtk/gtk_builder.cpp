@@ -6,10 +6,10 @@
 #include <cerrno>
 #include <cstring>
 
+#include "config/process_arguments.h"
 #include "platform/gtk/gtk_app.h"
 #include "platform/gtk/single_instance.h"
 #include "platform/gtk/start_deep_links.h"
-#include "startup/process_arguments.h"
 
 namespace cpt::platform::gtk {
 
@@ -61,7 +61,7 @@ class GtkBuilder : public Builder {
     SingleInstance instance_;
     std::vector<Service> services_;
     // The arguments this process was started with, as a restart repeats them (without links).
-    std::vector<std::string> arguments_ = startup::process_arguments();
+    std::vector<std::string> arguments_ = config::process_arguments();
     std::vector<std::string> deep_link_schemes_;
 };
 

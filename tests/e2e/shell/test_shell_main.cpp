@@ -6,13 +6,13 @@
 #include <iostream>
 #include <nlohmann/json.hpp>
 
+#include "config/bundle_config.h"
 #include "lib.h"
-#include "startup/bundle_config.h"
 #include "updates/bundle_locator.h"
 
 namespace {
 
-void apply_overrides(cpt::startup::BundleConfig& config) {
+void apply_overrides(cpt::config::BundleConfig& config) {
     auto executable = cpt::updates::running_executable_path();
     if (!executable) return;
     std::ifstream file(executable->parent_path() / "test-overrides.json");
@@ -29,6 +29,6 @@ void apply_overrides(cpt::startup::BundleConfig& config) {
 }  // namespace
 
 int main() {
-    cpt::startup::adjust_bundle_config_for_tests(apply_overrides);
+    cpt::config::adjust_bundle_config_for_tests(apply_overrides);
     cpt::run();
 }

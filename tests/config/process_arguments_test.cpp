@@ -1,8 +1,8 @@
-#include "startup/process_arguments.h"
+#include "config/process_arguments.h"
 
 #include <gtest/gtest.h>
 
-namespace cpt::startup {
+namespace cpt::config {
 namespace {
 
 TEST(ProcessArguments, SplitsAtEachNulKeepingEmptyArguments) {
@@ -16,8 +16,8 @@ TEST(ProcessArguments, SplitsAtEachNulKeepingEmptyArguments) {
 TEST(ProcessArguments, StartsWithThisProgram) {
     auto args = process_arguments();
     ASSERT_FALSE(args.empty());
-    EXPECT_NE(args.front().find("startup_tests"), std::string::npos);
+    EXPECT_NE(args.front().find("config_tests"), std::string::npos);
 }
 
 }  // namespace
-}  // namespace cpt::startup
+}  // namespace cpt::config

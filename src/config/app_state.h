@@ -5,7 +5,7 @@
 #include "guarded.h"
 #include "result.h"
 
-namespace cpt::startup {
+namespace cpt::config {
 
 // The shared launch state, written once at start.
 struct AppState {
@@ -32,4 +32,4 @@ class SharedAppState {
     Guarded<AppState> state_;
 };
 
-}  // namespace cpt::startup
+}  // namespace cpt::config

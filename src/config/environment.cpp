@@ -1,4 +1,4 @@
-#include "startup/environment.h"
+#include "config/environment.h"
 
 #include <pwd.h>
 #include <unistd.h>
@@ -6,7 +6,7 @@
 #include <cstdlib>
 #include <vector>
 
-namespace cpt::startup {
+namespace cpt::config {
 
 std::optional<std::string> process_environment(const char* name) {
     const char* value = std::getenv(name);
@@ -35,4 +35,4 @@ std::optional<std::string> home_folder(const EnvLookup& env) {
     return home;
 }
 
-}  // namespace cpt::startup
+}  // namespace cpt::config

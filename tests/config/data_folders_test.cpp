@@ -1,13 +1,13 @@
-#include "startup/data_folders.h"
+#include "config/data_folders.h"
 
 #include <gtest/gtest.h>
 
 #include "support/fake_environment.h"
 
-namespace cpt::startup {
+namespace cpt::config {
 namespace {
 
-using logging::TargetOs;
+using config::TargetOs;
 using std::nullopt;
 using std::optional;
 using std::string;
@@ -87,7 +87,7 @@ TEST(EngineFolders, ReadTheGivenEnvironment) {
                                                                 {"XDG_DATA_HOME", "/srv/data"},
                                                                 {"XDG_CACHE_HOME", "/srv/cache"}}));
     ASSERT_TRUE(folders) << folders.error();
-    if (logging::kThisOs == TargetOs::MacOs) {
+    if (config::kThisOs == TargetOs::MacOs) {
         EXPECT_EQ(folders->data.string(),
                   "/home/ann/Library/Application Support/com.counselport.desktop");
         EXPECT_EQ(folders->cache.string(), "/home/ann/Library/Caches/com.counselport.desktop");
@@ -98,4 +98,4 @@ TEST(EngineFolders, ReadTheGivenEnvironment) {
 }
 
 }  // namespace
-}  // namespace cpt::startup
+}  // namespace cpt::config

@@ -1,9 +1,9 @@
-#include "startup/bundle_config.h"
+#include "config/bundle_config.h"
 
 #include <cstdlib>
 #include <iostream>
 
-namespace cpt::startup {
+namespace cpt::config {
 
 Result<BundleConfig> parse_bundle_config(std::string_view json_text) {
     try {
@@ -54,4 +54,4 @@ const BundleConfig& bundle_config() {
     return config;
 }
 
-}  // namespace cpt::startup
+}  // namespace cpt::config

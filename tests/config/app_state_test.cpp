@@ -1,10 +1,10 @@
-#include "startup/app_state.h"
+#include "config/app_state.h"
 
 #include <gtest/gtest.h>
 
 #include "platform/state.h"
 
-namespace cpt::startup {
+namespace cpt::config {
 namespace {
 
 TEST(SharedAppState, ReadersCopyTheFieldsFromTheRegistry) {
@@ -32,4 +32,4 @@ TEST(SharedAppState, PoisonedLockIsReportedToEveryReaderAndNeverRepaired) {
 }
 
 }  // namespace
-}  // namespace cpt::startup
+}  // namespace cpt::config

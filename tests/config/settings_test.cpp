@@ -1,11 +1,11 @@
-#include "startup/settings.h"
+#include "config/settings.h"
 
 #include <gtest/gtest.h>
 
 #include "startup/unicode_text.h"
 #include "support/fake_environment.h"
 
-namespace cpt::startup {
+namespace cpt::config {
 namespace {
 
 using testing::environment_of;
@@ -20,15 +20,15 @@ TEST(UnicodeText, TrimsEveryKindOfUnicodeWhiteSpaceButNothingElse) {
         {" \u3000 ", ""},
     };
     for (const auto& [input, expected] : table)
-        EXPECT_EQ(trim_unicode_white_space(input), expected) << input;
+        EXPECT_EQ(startup::trim_unicode_white_space(input), expected) << input;
 }
 
 TEST(UnicodeText, TellsValidFromInvalidUtf8) {
-    EXPECT_TRUE(is_valid_utf8("https://b\u00FCcher.example/\u2014"));
-    EXPECT_FALSE(is_valid_utf8("1\xFF"));
-    EXPECT_FALSE(is_valid_utf8("\xC3"));          // cut short
-    EXPECT_FALSE(is_valid_utf8("\xED\xA0\x80"));  // a surrogate
-    EXPECT_EQ(utf8_with_replacements("/home/a\xFF/b"), "/home/a\uFFFD/b");
+    EXPECT_TRUE(startup::is_valid_utf8("https://b\u00FCcher.example/\u2014"));
+    EXPECT_FALSE(startup::is_valid_utf8("1\xFF"));
+    EXPECT_FALSE(startup::is_valid_utf8("\xC3"));          // cut short
+    EXPECT_FALSE(startup::is_valid_utf8("\xED\xA0\x80"));  // a surrogate
+    EXPECT_EQ(startup::utf8_with_replacements("/home/a\xFF/b"), "/home/a\uFFFD/b");
 }
 
 TEST(Diagnostics, DebugVariableValues) {
@@ -136,4 +136,4 @@ TEST(AppUrl, ParseOfTheStoredTextGivesTheSameStartPage) {
 }
 
 }  // namespace
-}  // namespace cpt::startup
+}  // namespace cpt::config

@@ -5,11 +5,11 @@
 #include <string_view>
 #include <vector>
 
+#include "config/environment.h"
 #include "result.h"
-#include "startup/environment.h"
 #include "web/url.h"
 
-namespace cpt::startup {
+namespace cpt::config {
 
 inline constexpr const char* kAppUrlVariable = "CPT_DESKTOP_APP_URL";
 inline constexpr const char* kDebugVariable = "CPT_DESKTOP_DEBUG";
@@ -52,4 +52,4 @@ struct AppUrl {
 
 Result<AppUrl> decide_app_url(const EnvLookup& env);
 
-}  // namespace cpt::startup
+}  // namespace cpt::config

@@ -1,11 +1,11 @@
-#include "startup/bundle_config.h"
+#include "config/bundle_config.h"
 
 #include <gtest/gtest.h>
 
 #include "support/scratch_folder.h"
 #include "updates/updater_config.h"
 
-namespace cpt::startup {
+namespace cpt::config {
 namespace {
 
 TEST(BundleConfig, CarriesTheApplicationsIdentity) {
@@ -55,4 +55,4 @@ TEST(BundleConfig, BrokenTextGivesAMessage) {
 }
 
 }  // namespace
-}  // namespace cpt::startup
+}  // namespace cpt::config

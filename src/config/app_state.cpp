@@ -1,8 +1,8 @@
-#include "startup/app_state.h"
+#include "config/app_state.h"
 
 #include <stdexcept>
 
-namespace cpt::startup {
+namespace cpt::config {
 
 Result<std::string> SharedAppState::app_url() const {
     return state_.read([](const AppState& state) { return state.app_url; });
@@ -14,10 +14,10 @@ Result<bool> SharedAppState::diagnostics() const {
 
 void SharedAppState::poison_for_testing() {
     try {
-        static_cast<void>(
-            state_.read([](const AppState&) -> bool { throw std::runtime_error("holder failed"); }));
+        static_cast<void>(state_.read(
+            [](const AppState&) -> bool { throw std::runtime_error("holder failed"); }));
     } catch (const std::runtime_error&) {
     }
 }
 
-}  // namespace cpt::startup
+}  // namespace cpt::config

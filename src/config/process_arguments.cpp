@@ -1,9 +1,9 @@
-#include "startup/process_arguments.h"
+#include "config/process_arguments.h"
 
 #include <fstream>
 #include <iterator>
 
-namespace cpt::startup {
+namespace cpt::config {
 
 std::vector<std::string> split_command_line(const std::string& cmdline) {
     std::vector<std::string> args;
@@ -23,4 +23,4 @@ std::vector<std::string> process_arguments() {
         std::string{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()});
 }
 
-}  // namespace cpt::startup
+}  // namespace cpt::config

@@ -8,7 +8,7 @@
 
 #include "result.h"
 
-namespace cpt::startup {
+namespace cpt::config {
 
 // The fixed description of the application, compiled in from config/bundle.json.
 struct BundleConfig {
@@ -37,4 +37,4 @@ const BundleConfig& bundle_config();
 // before anything reads it. The shipped executable never calls it.
 void adjust_bundle_config_for_tests(std::function<void(BundleConfig&)> adjust);
 
-}  // namespace cpt::startup
+}  // namespace cpt::config

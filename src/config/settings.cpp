@@ -1,20 +1,20 @@
-#include "startup/settings.h"
+#include "config/settings.h"
 
 #include <algorithm>
 #include <array>
 
 #include "startup/unicode_text.h"
 
-namespace cpt::startup {
+namespace cpt::config {
 
 std::optional<std::string> unicode_variable(const EnvLookup& env, const char* name) {
     auto value = env(name);
-    if (!value || !is_valid_utf8(*value)) return std::nullopt;
+    if (!value || !startup::is_valid_utf8(*value)) return std::nullopt;
     return value;
 }
 
 bool debug_value_is_on(std::string_view value) {
-    std::string lowered(trim_unicode_white_space(value));
+    std::string lowered(startup::trim_unicode_white_space(value));
     std::transform(lowered.begin(), lowered.end(), lowered.begin(),
                    [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c; });
     return lowered == "1" || lowered == "on" || lowered == "yes" || lowered == "true";
@@ -35,12 +35,12 @@ bool decide_diagnostics(const EnvLookup& env, const std::vector<std::string>& ar
 
 std::string chosen_app_url_text(const EnvLookup& env) {
     auto value = unicode_variable(env, kAppUrlVariable);
-    if (value && !trim_unicode_white_space(*value).empty()) return *value;
+    if (value && !startup::trim_unicode_white_space(*value).empty()) return *value;
     return std::string(kDefaultAppUrl);
 }
 
 std::string normalise_app_url(std::string_view text) {
-    std::string_view trimmed = trim_unicode_white_space(text);
+    std::string_view trimmed = startup::trim_unicode_white_space(text);
     while (trimmed.ends_with('/')) trimmed.remove_suffix(1);
     return std::string(trimmed);
 }
@@ -60,4 +60,4 @@ Result<AppUrl> decide_app_url(const EnvLookup& env) {
     return AppUrl{std::move(text), std::move(parsed).value()};
 }
 
-}  // namespace cpt::startup
+}  // namespace cpt::config
