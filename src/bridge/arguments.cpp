@@ -33,7 +33,7 @@ Result<const nlohmann::json*> CallArguments::required(std::string_view key) cons
     return fail(error(key, "command " + command + " missing required key " + std::string(key)));
 }
 
-const tray::JsonMembers* CallArguments::members_of(std::string_view key) const {
+const JsonMembers* CallArguments::members_of(std::string_view key) const {
     if (!parsed_ || !*parsed_) return nullptr;
     const auto& members = (*parsed_)->members;
     auto found = members.find(std::string(key));

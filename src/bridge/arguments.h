@@ -30,7 +30,7 @@ class CallArguments {
     Result<const nlohmann::json*> required(std::string_view key) const;
     // The members of the object under `key` in written order, repeats included, once the text
     // has been read.
-    const tray::JsonMembers* members_of(std::string_view key) const;
+    const JsonMembers* members_of(std::string_view key) const;
 
     std::string error(std::string_view key, std::string_view reason) const {
         return argument_error(call_.command, key, reason);

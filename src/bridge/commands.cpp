@@ -6,11 +6,11 @@
 #include "bridge/access.h"
 #include "bridge/arguments.h"
 #include "bridge/builtin_commands.h"
-#include "bridge/call_control.h"
+#include "bridge/call_state_payload.h"
 #include "bridge/json_errors.h"
 #include "config/app_state.h"
-#include "logging/log_folder.h"
-#include "tray/tray_controller.h"
+#include "platform/log_directory.h"
+#include "window/call_control.h"
 #include "window/main_window.h"
 
 namespace cpt::bridge {
@@ -34,13 +34,13 @@ Result<json> get_configured_app_url(platform::App& app) {
 }
 
 Result<json> sync_tray_call_state(platform::App& app, const CallArguments& arguments) {
-    auto controller = app.state().get<tray::TrayController>();
-    if (!controller) return fail("tray controller not registered");
+    auto receiver = app.state().get<CallStateReceiver>();
+    if (!receiver) return fail("tray controller not registered");
     auto value = arguments.required("state");
     if (!value) return fail(value.error());
-    auto state = tray::read_call_state(**value, arguments.members_of("state"));
+    auto state = read_call_state(**value, arguments.members_of("state"));
     if (!state) return fail(arguments.error("state", state.error()));
-    return answer(controller->apply_call_state(*state));
+    return answer(receiver->apply_call_state(*state));
 }
 
 Result<json> dispatch_call_control(platform::App& app, const CallArguments& arguments) {
@@ -50,8 +50,9 @@ Result<json> dispatch_call_control(platform::App& app, const CallArguments& argu
         return fail(arguments.error("action", invalid_type_error(**value, "a string")));
     }
     const auto& action = (*value)->get_ref<const std::string&>();
-    if (action != kToggleMute && action != kEndCall) return fail("invalid call control action");
-    return answer(dispatch_call_control_to_webview(app, action));
+    if (action != window::kToggleMute && action != window::kEndCall)
+        return fail("invalid call control action");
+    return answer(window::dispatch_call_control_to_webview(app, action));
 }
 
 CommandOutcome run_command(platform::App& app, const platform::Invocation& call,
@@ -63,7 +64,7 @@ CommandOutcome run_command(platform::App& app, const platform::Invocation& call,
         window::toggle_devtools(app);
         return json(nullptr);
     }
-    if (name == "desktop_open_log_directory") return answer(logging::open_log_directory(app));
+    if (name == "desktop_open_log_directory") return answer(platform::open_log_directory(app));
     if (name == "desktop_focus_main_window") return answer(window::focus_main_window(app));
     if (name == "desktop_sync_tray_call_state") return sync_tray_call_state(app, arguments);
     if (name == "desktop_dispatch_call_control") return dispatch_call_control(app, arguments);

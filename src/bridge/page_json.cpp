@@ -111,7 +111,7 @@ class BoundedReader : public nlohmann::json_sax<json> {
     std::vector<json*> stack_;
     std::vector<std::string> keys_;
     std::optional<std::string> recording_;
-    std::map<std::string, tray::JsonMembers> members_;
+    std::map<std::string, JsonMembers> members_;
     std::optional<std::string> error_;
 };
 

@@ -5,9 +5,10 @@
 #include <nlohmann/json.hpp>
 #include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 #include "result.h"
-#include "tray/call_state_payload.h"
 
 namespace cpt::bridge {
 
@@ -15,12 +16,15 @@ namespace cpt::bridge {
 // page values within the stack.
 inline constexpr std::size_t kMaxPageJsonDepth = 256;
 
+// Members of a JSON object in the order the page wrote them, repeated names included.
+using JsonMembers = std::vector<std::pair<std::string, nlohmann::json>>;
+
 // A page's argument text, parsed. Objects keep the last of repeated members, as readers of
 // parsed JSON do; for each top-level member whose value is an object, `members` also keeps that
 // object's members in written order, repeats included.
 struct PageArguments {
     nlohmann::json value;
-    std::map<std::string, tray::JsonMembers> members;
+    std::map<std::string, JsonMembers> members;
 };
 
 // Parses text that a page sent without exceptions and without recursion, refusing nesting deeper

@@ -1,6 +1,6 @@
 #include "links/shortcuts.h"
 
-#include "logging/log_folder.h"
+#include "platform/log_directory.h"
 #include "window/main_window.h"
 
 namespace cpt::links {
@@ -22,7 +22,7 @@ Result<void> setup_diagnostics_shortcuts(platform::App& app) {
     return shortcuts.register_shortcut({kDiagnosticsModifiers, "KeyL"},
                                        [&app](platform::ShortcutState state) {
                                            if (state == platform::ShortcutState::Pressed)
-                                               (void)logging::open_log_directory(app);
+                                               (void)platform::open_log_directory(app);
                                        });
 }
 

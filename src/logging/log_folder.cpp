@@ -3,7 +3,6 @@
 #include <system_error>
 
 #include "config/bundle_config.h"
-#include "startup/unicode_text.h"
 
 namespace cpt::logging {
 
@@ -29,13 +28,6 @@ Result<void> create_log_folder(const std::filesystem::path& folder) {
     std::filesystem::create_directories(folder, error);
     if (error) return fail("cannot create log folder " + folder.string() + ": " + error.message());
     return success();
-}
-
-Result<void> open_log_directory(platform::App& app) {
-    auto folder = log_folder(config::process_environment);
-    if (!folder) return fail(folder.error());
-    if (auto created = create_log_folder(*folder); !created) return created;
-    return app.opener().open_path(startup::utf8_with_replacements(folder->string()));
 }
 
 }  // namespace cpt::logging

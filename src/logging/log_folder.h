@@ -5,7 +5,6 @@
 #include <string>
 
 #include "config/environment.h"
-#include "platform/app.h"
 #include "result.h"
 
 namespace cpt::logging {
@@ -26,9 +25,5 @@ Result<std::filesystem::path> log_folder(const config::EnvLookup& env);
 
 // Creates the folder and any missing parents; an existing folder is fine.
 Result<void> create_log_folder(const std::filesystem::path& folder);
-
-// Creates the log folder when missing and shows it with the system's default handler, without
-// waiting for it.
-Result<void> open_log_directory(platform::App& app);
 
 }  // namespace cpt::logging

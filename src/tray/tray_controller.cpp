@@ -1,8 +1,8 @@
 #include "tray/tray_controller.h"
 
-#include "bridge/call_control.h"
-#include "logging/log_folder.h"
+#include "platform/log_directory.h"
 #include "tray/tray_menu.h"
+#include "window/call_control.h"
 #include "window/main_window.h"
 
 namespace cpt::tray {
@@ -11,7 +11,7 @@ TrayController::TrayController(std::shared_ptr<platform::TrayIcon> tray, bool di
                                bool update_check)
     : tray_(std::move(tray)), diagnostics_(diagnostics), update_check_offered_(update_check) {}
 
-Result<void> TrayController::apply_call_state(const TrayCallStatePayload& state) {
+Result<void> TrayController::apply_call_state(const bridge::TrayCallStatePayload& state) {
     if (auto stored = active_.store(state.active); !stored) return stored;
     // Whoever waits for the call to end must hear of it even when the rest of the report fails.
     run_waiters_if_inactive();
@@ -82,22 +82,24 @@ Result<void> setup_tray(platform::App& app, bool diagnostics, bool update_check)
     };
     auto icon = app.tray().create(std::move(options));
     if (!icon) return fail(icon.error());
-    return app.state().manage(std::make_shared<TrayController>(*icon, diagnostics, update_check));
+    auto controller = std::make_shared<TrayController>(*icon, diagnostics, update_check);
+    if (auto managed = app.state().manage(controller); !managed) return managed;
+    return app.state().manage<bridge::CallStateReceiver>(controller);
 }
 
 void handle_menu_item(platform::App& app, const std::string& item_id) {
     if (item_id == item::kShow) {
         (void)window::focus_main_window(app);
     } else if (item_id == item::kMuteCall || item_id == item::kUnmuteCall) {
-        (void)bridge::dispatch_call_control_to_webview(app, bridge::kToggleMute);
+        (void)window::dispatch_call_control_to_webview(app, window::kToggleMute);
     } else if (item_id == item::kEndCall) {
-        (void)bridge::dispatch_call_control_to_webview(app, bridge::kEndCall);
+        (void)window::dispatch_call_control_to_webview(app, window::kEndCall);
     } else if (item_id == item::kCheckUpdates) {
         if (auto controller = app.state().get<TrayController>()) {
             controller->request_update_check(app);
         }
     } else if (item_id == item::kOpenLogs) {
-        (void)logging::open_log_directory(app);
+        (void)platform::open_log_directory(app);
     } else if (item_id == item::kDevtools) {
         window::toggle_devtools(app);
     } else if (item_id == item::kQuit) {

@@ -8,23 +8,23 @@
 #include <utility>
 #include <vector>
 
+#include "bridge/call_state_payload.h"
 #include "guarded.h"
 #include "platform/app.h"
 #include "result.h"
-#include "tray/call_state_payload.h"
 
 namespace cpt::tray {
 
 inline constexpr std::string_view kTrayStateLockPoisoned = "tray state lock poisoned";
 
 // Keeps the call state that the page reports, and the tray icon whose menu mirrors it.
-class TrayController {
+class TrayController : public bridge::CallStateReceiver {
   public:
     TrayController(std::shared_ptr<platform::TrayIcon> tray, bool diagnostics,
                    bool update_check = true);
 
     // Stores the reported state and rebuilds the menu, also when nothing changed.
-    Result<void> apply_call_state(const TrayCallStatePayload& state);
+    Result<void> apply_call_state(const bridge::TrayCallStatePayload& state) override;
 
     bool diagnostics() const { return diagnostics_; }
 
@@ -57,7 +57,8 @@ class TrayController {
 };
 
 // Creates the tray icon with its first menu, then the controller, registered in the app's
-// state registry as std::shared_ptr<TrayController>. Without `update_check` the menu never
+// state registry as std::shared_ptr<TrayController> and as the bridge's receiver of call-state
+// reports. Without `update_check` the menu never
 // offers "Check for updates…".
 Result<void> setup_tray(platform::App& app, bool diagnostics, bool update_check = true);
 

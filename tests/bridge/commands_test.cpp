@@ -2,11 +2,11 @@
 
 #include <gtest/gtest.h>
 
-#include "bridge/call_control.h"
 #include "config/app_state.h"
 #include "platform/bridge_message.h"
 #include "support/fake_platform.h"
 #include "tray/tray_controller.h"
+#include "window/call_control.h"
 
 namespace cpt::bridge {
 namespace {
@@ -116,7 +116,8 @@ TEST_F(CommandsTest, CallControlReachesThePageOnlyForTheTwoActions) {
               "ok null");
     EXPECT_EQ(describe(call("desktop_dispatch_call_control", R"({"action":"mute"})")),
               "invalid call control action");
-    EXPECT_EQ(main->scripts, std::vector<std::string>{call_control_script("toggle-mute").value()});
+    EXPECT_EQ(main->scripts,
+              std::vector<std::string>{window::call_control_script("toggle-mute").value()});
 
     app.remove_window("main");
     EXPECT_EQ(describe(call("desktop_dispatch_call_control", R"({"action":"toggle-mute"})")),

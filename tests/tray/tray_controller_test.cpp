@@ -2,9 +2,9 @@
 
 #include <gtest/gtest.h>
 
-#include "bridge/call_control.h"
 #include "support/fake_platform.h"
 #include "tray/tray_menu.h"
+#include "window/call_control.h"
 
 namespace cpt::tray {
 namespace {
@@ -183,7 +183,7 @@ TEST_P(MenuHandler, RunsTheItemsActionAndDiscardsFailures) {
     EXPECT_EQ(static_cast<int>(app.opener_.paths.size()), row.opened_paths);
 }
 
-const std::string kToggleMuteScript = bridge::call_control_script("toggle-mute").value();
+const std::string kToggleMuteScript = window::call_control_script("toggle-mute").value();
 
 INSTANTIATE_TEST_SUITE_P(
     Items, MenuHandler,
@@ -203,7 +203,7 @@ TEST(MenuHandlerActions, MuteItemsSendToggleMuteAndEndCallSendsEndCall) {
         app.tray_.options->on_menu_item(item);
     }
     EXPECT_EQ(main->scripts, (Texts{kToggleMuteScript, kToggleMuteScript,
-                                    bridge::call_control_script("end-call").value()}));
+                                    window::call_control_script("end-call").value()}));
     EXPECT_EQ(app.tray_.icon->set_menu_calls, 0) << "only the page's report changes the menu";
 }
 

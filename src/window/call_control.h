@@ -6,7 +6,7 @@
 #include "platform/app.h"
 #include "result.h"
 
-namespace cpt::bridge {
+namespace cpt::window {
 
 inline constexpr std::string_view kToggleMute = "toggle-mute";
 inline constexpr std::string_view kEndCall = "end-call";
@@ -18,4 +18,4 @@ Result<std::string> call_control_script(std::string_view action);
 // only kToggleMute or kEndCall.
 Result<void> dispatch_call_control_to_webview(platform::App& app, std::string_view action);
 
-}  // namespace cpt::bridge
+}  // namespace cpt::window

@@ -1,10 +1,10 @@
-#include "tray/call_state_payload.h"
+#include "bridge/call_state_payload.h"
 
 #include <optional>
 
 #include "bridge/json_errors.h"
 
-namespace cpt::tray {
+namespace cpt::bridge {
 
 namespace {
 
@@ -13,7 +13,7 @@ using nlohmann::json;
 constexpr std::string_view kStructName = "struct TrayCallStatePayload";
 
 Result<bool> read_flag(const json& value) {
-    if (!value.is_boolean()) return fail(bridge::invalid_type_error(value, "a boolean"));
+    if (!value.is_boolean()) return fail(invalid_type_error(value, "a boolean"));
     return value.get<bool>();
 }
 
@@ -54,7 +54,7 @@ Result<TrayCallStatePayload> read_members(const MemberViews& members) {
 
 Result<TrayCallStatePayload> read_call_state(const json& value, const JsonMembers* members) {
     if (value.is_array()) return read_array(value);
-    if (!value.is_object()) return fail(bridge::invalid_type_error(value, kStructName));
+    if (!value.is_object()) return fail(invalid_type_error(value, kStructName));
     MemberViews views;
     if (members) {
         for (const auto& [name, member] : *members) views.emplace_back(name, &member);
@@ -64,4 +64,4 @@ Result<TrayCallStatePayload> read_call_state(const json& value, const JsonMember
     return read_members(views);
 }
 
-}  // namespace cpt::tray
+}  // namespace cpt::bridge

@@ -1,13 +1,11 @@
 #pragma once
 
 #include <nlohmann/json.hpp>
-#include <string>
-#include <utility>
-#include <vector>
 
+#include "bridge/page_json.h"
 #include "result.h"
 
-namespace cpt::tray {
+namespace cpt::bridge {
 
 // The call state that the page reports.
 struct TrayCallStatePayload {
@@ -15,13 +13,19 @@ struct TrayCallStatePayload {
     bool muted = false;
 };
 
-// Members of a JSON object in the order the page wrote them, repeated names included.
-using JsonMembers = std::vector<std::pair<std::string, nlohmann::json>>;
-
 // Reads the payload the way a strict deserializer would: an object with both booleans or a
 // two-element array. The error texts are the reader's own ("missing field `muted`", ...).
 // `members`, when given, is the object's member list with duplicates (from the raw text).
 Result<TrayCallStatePayload> read_call_state(const nlohmann::json& value,
                                              const JsonMembers* members = nullptr);
 
-}  // namespace cpt::tray
+// Where the bridge hands the page's call-state reports, so that it needs no knowledge of who shows
+// them: the tray registers itself in the app's state registry as
+// std::shared_ptr<CallStateReceiver>.
+class CallStateReceiver {
+  public:
+    virtual ~CallStateReceiver() = default;
+    virtual Result<void> apply_call_state(const TrayCallStatePayload& state) = 0;
+};
+
+}  // namespace cpt::bridge

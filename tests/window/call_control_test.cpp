@@ -1,10 +1,10 @@
-#include "bridge/call_control.h"
+#include "window/call_control.h"
 
 #include <gtest/gtest.h>
 
 #include "support/fake_platform.h"
 
-namespace cpt::bridge {
+namespace cpt::window {
 namespace {
 
 TEST(CallControlScript, FiresTheEventWithTheActionAsAJsonString) {
@@ -51,4 +51,4 @@ TEST(DispatchCallControl, FailsWithoutAMainWindowOrWhenTheWebViewRefuses) {
 }
 
 }  // namespace
-}  // namespace cpt::bridge
+}  // namespace cpt::window

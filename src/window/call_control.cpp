@@ -1,10 +1,10 @@
-#include "bridge/call_control.h"
+#include "window/call_control.h"
 
 #include <nlohmann/json.hpp>
 
 #include "window/main_window.h"
 
-namespace cpt::bridge {
+namespace cpt::window {
 
 namespace {
 constexpr std::string_view kScriptPrefix =
@@ -29,9 +29,9 @@ Result<std::string> call_control_script(std::string_view action) {
 Result<void> dispatch_call_control_to_webview(platform::App& app, std::string_view action) {
     auto script = call_control_script(action);
     if (!script) return fail(script.error());
-    auto window = app.get_window(window::kMainWindowLabel);
+    auto window = app.get_window(kMainWindowLabel);
     if (!window) return fail("main window not found");
     return window->eval(*script);
 }
 
-}  // namespace cpt::bridge
+}  // namespace cpt::window

@@ -1,10 +1,10 @@
-#include "tray/call_state_payload.h"
+#include "bridge/call_state_payload.h"
 
 #include <gtest/gtest.h>
 
 #include "bridge/page_json.h"
 
-namespace cpt::tray {
+namespace cpt::bridge {
 namespace {
 
 struct PayloadCase {
@@ -68,4 +68,4 @@ TEST(CallStatePayload, ParsedValueWithoutRawTextIsReadTheSameWay) {
 }
 
 }  // namespace
-}  // namespace cpt::tray
+}  // namespace cpt::bridge
