@@ -6,7 +6,6 @@
 #include "bridge/access.h"
 #include "bridge/json_errors.h"
 #include "bridge/page_notification.h"
-#include "config/bundle_config.h"
 
 namespace cpt::bridge {
 
@@ -23,7 +22,8 @@ Result<std::optional<std::string>> optional_text(const json& options, const char
     return std::optional<std::string>(found->get<std::string>());
 }
 
-Result<json> notify(platform::App& app, const CallArguments& arguments) {
+Result<json> notify(platform::App& app, const CallArguments& arguments,
+                    std::string_view product_name) {
     auto options = arguments.required("options");
     if (!options) return fail(options.error());
     const json& value = **options;
@@ -43,7 +43,7 @@ Result<json> notify(platform::App& app, const CallArguments& arguments) {
         if (!text) return fail(arguments.error("options", text.error()));
         *into = std::move(*text);
     }
-    app.notifier().notify(page_notification(page_options, config::bundle_config().product_name));
+    app.notifier().notify(page_notification(page_options, std::string(product_name)));
     return json(nullptr);
 }
 
@@ -82,9 +82,10 @@ Result<json> open_url(platform::App& app, const CallArguments& arguments,
 
 CommandOutcome run_builtin_command(platform::App& app, const platform::Invocation& call,
                                    const CallArguments& arguments,
-                                   std::span<const Grant* const> grants) {
+                                   std::span<const Grant* const> grants,
+                                   std::string_view product_name) {
     const auto& name = call.command;
-    if (name == "plugin:notification|notify") return notify(app, arguments);
+    if (name == "plugin:notification|notify") return notify(app, arguments, product_name);
     if (name == "plugin:notification|is_permission_granted") return json(true);
     if (name == "plugin:notification|request_permission") return json("granted");
     if (name == "plugin:webview|set_webview_focus") {

@@ -56,7 +56,8 @@ Result<json> dispatch_call_control(platform::App& app, const CallArguments& argu
 }
 
 CommandOutcome run_command(platform::App& app, const platform::Invocation& call,
-                           const CallArguments& arguments, std::span<const Grant* const> grants) {
+                           const CallArguments& arguments, std::span<const Grant* const> grants,
+                           std::string_view product_name) {
     const auto& name = call.command;
     if (name == "reload_main_webview") return answer(window::reload_main_webview(app));
     if (name == "get_configured_app_url") return get_configured_app_url(app);
@@ -68,24 +69,26 @@ CommandOutcome run_command(platform::App& app, const platform::Invocation& call,
     if (name == "desktop_focus_main_window") return answer(window::focus_main_window(app));
     if (name == "desktop_sync_tray_call_state") return sync_tray_call_state(app, arguments);
     if (name == "desktop_dispatch_call_control") return dispatch_call_control(app, arguments);
-    return run_builtin_command(app, call, arguments, grants);
+    return run_builtin_command(app, call, arguments, grants, product_name);
 }
 
 }  // namespace
 
-CommandOutcome dispatch_command(platform::App& app, const platform::Invocation& call) {
+CommandOutcome dispatch_command(platform::App& app, const platform::Invocation& call,
+                                std::string_view product_name) {
     auto grants =
         check_access({call.command, call.window_label, call.webview_label, call.frame_url});
     if (!grants) return fail(grants.error());
-    return run_granted_command(app, call, *grants);
+    return run_granted_command(app, call, *grants, product_name);
 }
 
 CommandOutcome run_granted_command(platform::App& app, const platform::Invocation& call,
-                                   std::span<const Grant* const> grants) {
+                                   std::span<const Grant* const> grants,
+                                   std::string_view product_name) {
     if (auto refusal = oversized_arguments_error(call); !refusal.empty()) return fail(refusal);
     CallArguments arguments(call);
     try {
-        return run_command(app, call, arguments, grants);
+        return run_command(app, call, arguments, grants, product_name);
     } catch (const std::exception& error) {
         // Nothing a page sends may end the process; a reader that throws answers the page.
         return fail(error.what());

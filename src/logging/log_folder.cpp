@@ -2,14 +2,11 @@
 
 #include <system_error>
 
-#include "config/bundle_config.h"
-
 namespace cpt::logging {
 
-Result<std::filesystem::path> log_folder_for(config::TargetOs os,
+Result<std::filesystem::path> log_folder_for(config::TargetOs os, std::string_view identifier,
                                              const std::optional<std::string>& home,
                                              const std::optional<std::string>& xdg_state_home) {
-    const std::string& identifier = config::bundle_config().identifier;
     if (os == config::TargetOs::Linux && xdg_state_home && !xdg_state_home->empty() &&
         xdg_state_home->front() == '/')
         return std::filesystem::path(*xdg_state_home) / identifier;
@@ -19,8 +16,10 @@ Result<std::filesystem::path> log_folder_for(config::TargetOs os,
     return base / ".local" / "state" / identifier;
 }
 
-Result<std::filesystem::path> log_folder(const config::EnvLookup& env) {
-    return log_folder_for(config::kThisOs, config::home_folder(env), env("XDG_STATE_HOME"));
+Result<std::filesystem::path> log_folder(std::string_view identifier,
+                                         const config::EnvLookup& env) {
+    return log_folder_for(config::kThisOs, identifier, config::home_folder(env),
+                          env("XDG_STATE_HOME"));
 }
 
 Result<void> create_log_folder(const std::filesystem::path& folder) {

@@ -13,8 +13,9 @@ Level shell_level_filter(bool diagnostics) {
     return diagnostics ? Level::Debug : Level::Info;
 }
 
-Result<void> install_shell_logger(bool diagnostics, const config::EnvLookup& env) {
-    auto folder = log_folder(env);
+Result<void> install_shell_logger(bool diagnostics, std::string_view identifier,
+                                  const config::EnvLookup& env) {
+    auto folder = log_folder(identifier, env);
     if (!folder) return fail(folder.error());
     if (auto created = create_log_folder(*folder); !created) return created;
     auto file = LogFile::open(*folder / kLogFileName);

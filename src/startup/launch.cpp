@@ -46,7 +46,9 @@ int launch(platform::Builder& builder, const LaunchInputs& inputs) {
         if (auto added = builder.add_service(service); !added)
             return fatal(inputs.standard_error, added.error());
         if (service == Service::Logging) {
-            if (auto logger = logging::install_shell_logger(diagnostics, inputs.env); !logger)
+            if (auto logger =
+                    logging::install_shell_logger(diagnostics, bundle.identifier, inputs.env);
+                !logger)
                 return fatal(inputs.standard_error, logger.error());
         }
         if (service == Service::SingleInstance) {
@@ -75,11 +77,14 @@ int launch(platform::Builder& builder, const LaunchInputs& inputs) {
     if (!folders) return fatal(inputs.standard_error, folders.error());
     // The window's layout is state in the base-directory sense, like the log beside it; the
     // data folder belongs to the engine alone.
-    auto state_folder = logging::log_folder(inputs.env);
+    auto state_folder = logging::log_folder(bundle.identifier, inputs.env);
     const std::filesystem::path window_view_file =
         state_folder ? *state_folder / "window.json" : std::filesystem::path();
     description.engine_folders = std::move(*folders);
-    description.commands = &bridge::dispatch_command;
+    description.commands = [product_name = bundle.product_name](platform::App& app,
+                                                                const platform::Invocation& call) {
+        return bridge::dispatch_command(app, call, product_name);
+    };
     const bool self_update = inputs.decide_self_update();
     description.setup = [context = SetupContext{app_url->parsed, app_url->text, diagnostics,
                                                 self_update, inputs.check_for_updates,

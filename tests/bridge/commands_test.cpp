@@ -16,6 +16,7 @@ using platform::CommandOutcome;
 
 constexpr const char* kSite = "https://counselport.com/calls";
 constexpr const char* kLocal = "cpt-app://localhost/index.html";
+constexpr std::string_view kProductName = "Counselport";
 
 std::string describe(const CommandOutcome& outcome) {
     if (!outcome) return "not handled";
@@ -38,7 +39,7 @@ class CommandsTest : public ::testing::Test {
         invocation.window_label = "main";
         invocation.webview_label = "main";
         invocation.frame_url = frame_url;
-        return dispatch_command(app, invocation);
+        return dispatch_command(app, invocation, kProductName);
     }
 
     testing::FakeApp app;
@@ -190,7 +191,7 @@ TEST_F(CommandsTest, UngrantedShellCommandsStillBehaveBehindTheAccessCheck) {
     ASSERT_TRUE(app.state().manage(state).ok());
     auto run = [&](const char* command) {
         platform::Invocation invocation{command, "{}", "main", "main", kSite};
-        return describe(run_granted_command(app, invocation, {}));
+        return describe(run_granted_command(app, invocation, {}, kProductName));
     };
     EXPECT_EQ(run("get_configured_app_url"), "ok \"https://counselport.com/app\"");
     EXPECT_EQ(run("reload_main_webview"), "ok null");
@@ -209,11 +210,11 @@ TEST_F(CommandsTest, HostileArgumentsAreAnswersNotCrashes) {
     const std::string deep = std::string(100'000, '[') + std::string(100'000, ']');
     platform::Invocation invocation{"desktop_sync_tray_call_state", R"({"state":)" + deep + "}",
                                     "main", "main", kSite};
-    EXPECT_EQ(describe(dispatch_command(app, invocation)),
+    EXPECT_EQ(describe(dispatch_command(app, invocation, kProductName)),
               "invalid args `state` for command `desktop_sync_tray_call_state`: nesting deeper "
               "than 256 levels");
     invocation.raw_args = R"({"state": tru)";
-    EXPECT_NE(describe(dispatch_command(app, invocation)), "ok null");
+    EXPECT_NE(describe(dispatch_command(app, invocation, kProductName)), "ok null");
 }
 
 // Text that cannot be read fails only the commands that read a page argument, in the argument

@@ -7,6 +7,8 @@ namespace {
 
 using config::TargetOs;
 
+constexpr std::string_view kIdentifier = "com.counselport.desktop";
+
 TEST(LogFolder, PathsOfBothSystems) {
     using std::nullopt;
     struct Case {
@@ -25,17 +27,17 @@ TEST(LogFolder, PathsOfBothSystems) {
         {TargetOs::Linux, "/home/ann", "state", "/home/ann/.local/state/com.counselport.desktop"},
     };
     for (const auto& [os, home, xdg, expected] : table) {
-        auto folder = log_folder_for(os, home, xdg);
+        auto folder = log_folder_for(os, kIdentifier, home, xdg);
         ASSERT_TRUE(folder) << expected;
         EXPECT_EQ(folder->string(), expected);
     }
 }
 
 TEST(LogFolder, MissingHomeFailsWhenTheFolderDependsOnIt) {
-    EXPECT_FALSE(log_folder_for(TargetOs::MacOs, std::nullopt, "/var/state"));
-    EXPECT_FALSE(log_folder_for(TargetOs::MacOs, "", std::nullopt));
-    EXPECT_FALSE(log_folder_for(TargetOs::Linux, std::nullopt, std::nullopt));
-    EXPECT_FALSE(log_folder_for(TargetOs::Linux, std::nullopt, "relative"));
+    EXPECT_FALSE(log_folder_for(TargetOs::MacOs, kIdentifier, std::nullopt, "/var/state"));
+    EXPECT_FALSE(log_folder_for(TargetOs::MacOs, kIdentifier, "", std::nullopt));
+    EXPECT_FALSE(log_folder_for(TargetOs::Linux, kIdentifier, std::nullopt, std::nullopt));
+    EXPECT_FALSE(log_folder_for(TargetOs::Linux, kIdentifier, std::nullopt, "relative"));
 }
 
 }  // namespace
