@@ -1,9 +1,8 @@
 #include "updates/feed.h"
 
-#include <algorithm>
 #include <array>
-#include <cctype>
 #include <utility>
+#include <variant>
 
 #include "updates/bounded_json.h"
 #include "updates/manifest.h"
@@ -37,20 +36,20 @@ void replace_all(std::string& text, std::string_view from, std::string_view to) 
     }
 }
 
-bool equals_ignoring_case(std::string_view a, std::string_view b) {
-    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-               return std::tolower(static_cast<unsigned char>(x)) ==
-                      std::tolower(static_cast<unsigned char>(y));
-           });
-}
-
-std::vector<HttpHeader> feed_headers(const RequestSettings& settings) {
-    std::vector<HttpHeader> headers = settings.headers;
-    const bool has_accept = std::any_of(headers.begin(), headers.end(), [](const HttpHeader& h) {
-        return equals_ignoring_case(h.name, "Accept");
-    });
-    if (!has_accept) headers.push_back({"Accept", "application/json"});
-    return headers;
+std::string feed_failure_message(const std::string& url, const TransferFailure& failure) {
+    if (!failure.refusal) return "error sending request for url (" + url + "): " + failure.reason;
+    switch (*failure.refusal) {
+        case BodyRefusal::beyond_announced_length:
+            return "the response from " + url + " is longer than the " +
+                   std::to_string(failure.announced_length.value_or(0)) +
+                   " bytes its server announced";
+        case BodyRefusal::out_of_memory:
+            return "the response from " + url + " does not fit in memory";
+        case BodyRefusal::beyond_cap:
+            break;
+    }
+    return "the response from " + url + " is larger than " + std::to_string(kFeedBodyLimit) +
+           " bytes";
 }
 
 struct FetchedManifest {
@@ -65,8 +64,7 @@ struct FeedOutcome {
 };
 
 Result<FeedOutcome> fetch_manifest(const Updater& updater, const LogSink& log) {
-    const auto headers = feed_headers(updater.request);
-    const std::string user_agent = updater_user_agent(updater.running_version);
+    const std::string user_agent = updater_user_agent(updater.running_version.to_string());
     std::optional<std::string> remembered_error;
 
     for (const auto& endpoint : updater.endpoints) {
@@ -78,14 +76,23 @@ Result<FeedOutcome> fetch_manifest(const Updater& updater, const LogSink& log) {
             log(Level::Debug, kUpdaterLogTarget, "using proxy " + *updater.request.proxy);
         }
 
-        auto response = http_get({url->href(), headers, user_agent, updater.request.timeout,
-                                  updater.request.proxy, kFeedBodyLimit, updater.request.limits});
-        if (!response) {
-            log(Level::Error, kUpdaterLogTarget,
-                "failed to check for updates: " + response.error());
-            remembered_error = response.error();
+        auto outcome = http_get({url->href(),
+                                 updater.request.headers,
+                                 "application/json",
+                                 user_agent,
+                                 updater.request.timeout,
+                                 updater.request.proxy,
+                                 kFeedBodyLimit,
+                                 updater.request.limits,
+                                 {}});
+        if (!outcome) return Error{outcome.error()};
+        if (const auto* failure = std::get_if<TransferFailure>(&*outcome)) {
+            const std::string message = feed_failure_message(url->href(), *failure);
+            log(Level::Error, kUpdaterLogTarget, "failed to check for updates: " + message);
+            remembered_error = message;
             continue;
         }
+        const auto* response = &std::get<HttpResponse>(*outcome);
         if (response->status < 200 || response->status > 299) {
             log(Level::Error, kUpdaterLogTarget,
                 "update endpoint did not respond with a successful status code");
@@ -97,7 +104,8 @@ Result<FeedOutcome> fetch_manifest(const Updater& updater, const LogSink& log) {
         }
 
         // Read with a depth limit: rendering it below, and every later use, recurses per level.
-        auto parsed = parse_bounded_json(response->body);
+        auto parsed = parse_bounded_json(std::string_view(
+            reinterpret_cast<const char*>(response->body.data()), response->body.size()));
         if (!parsed) return fail("error decoding response body: " + parsed.error());
         nlohmann::json raw = std::move(*parsed);
         log(Level::Debug, kUpdaterLogTarget,
@@ -133,10 +141,6 @@ Result<Updater> build_updater(const UpdaterConfig& config, std::string_view runn
     return Updater{config.endpoints,  config.pubkey,           std::move(*version),
                    std::move(target), std::move(*bundle_path), std::move(request),
                    std::nullopt};
-}
-
-std::string updater_user_agent(const SemVer& running_version) {
-    return "counselport-updater/" + running_version.to_string();
 }
 
 std::string render_endpoint(std::string_view endpoint, const SemVer& running_version,
