@@ -31,13 +31,12 @@ Result<std::vector<unsigned char>> fetch_package(std::string_view url, const Htt
     HttpRequest request{std::string(url),    headers,          "application/octet-stream",
                         settings.user_agent, settings.timeout, settings.proxy,
                         settings.size_limit, settings.limits,  progress.on_chunk};
-    auto outcome = http_get(request);
-    if (!outcome) return Error{outcome.error()};
-    if (const auto* failure = std::get_if<TransferFailure>(&*outcome)) {
+    CPT_TRY(auto outcome, http_get(request));
+    if (const auto* failure = std::get_if<TransferFailure>(&outcome)) {
         return fail(failure->refusal ? refusal_message(*failure, settings.size_limit)
                                      : failure->reason);
     }
-    auto& response = std::get<HttpResponse>(*outcome);
+    auto& response = std::get<HttpResponse>(outcome);
     if (response.status < 200 || response.status > 299) {
         return fail(download_status_message(response.status));
     }
@@ -49,12 +48,8 @@ Result<std::vector<unsigned char>> download_package(const PackageSource& source,
                                                     std::string_view public_key,
                                                     const DownloadProgress& progress,
                                                     const DownloadSettings& settings) {
-    auto package = fetch_package(source.url, source.headers, progress, settings);
-    if (!package) return package;
-    if (auto verified = check_package_signature(*package, source.signature, public_key);
-        !verified) {
-        return fail(verified.error());
-    }
+    CPT_TRY(auto package, fetch_package(source.url, source.headers, progress, settings));
+    CPT_TRY_VOID(check_package_signature(package, source.signature, public_key));
     return package;
 }
 

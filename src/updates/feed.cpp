@@ -68,31 +68,29 @@ Result<FeedOutcome> fetch_manifest(const Updater& updater, const LogSink& log) {
     std::optional<std::string> remembered_error;
 
     for (const auto& endpoint : updater.endpoints) {
-        auto url =
-            web::parse_url(render_endpoint(endpoint, updater.running_version, updater.target));
-        if (!url) return Error{url.error()};
-        log(Level::Debug, kUpdaterLogTarget, "checking for updates " + url->href());
+        CPT_TRY(auto url,
+                web::parse_url(render_endpoint(endpoint, updater.running_version, updater.target)));
+        log(Level::Debug, kUpdaterLogTarget, "checking for updates " + url.href());
         if (updater.request.proxy) {
             log(Level::Debug, kUpdaterLogTarget, "using proxy " + *updater.request.proxy);
         }
 
-        auto outcome = http_get({url->href(),
-                                 updater.request.headers,
-                                 "application/json",
-                                 user_agent,
-                                 updater.request.timeout,
-                                 updater.request.proxy,
-                                 kFeedBodyLimit,
-                                 updater.request.limits,
-                                 {}});
-        if (!outcome) return Error{outcome.error()};
-        if (const auto* failure = std::get_if<TransferFailure>(&*outcome)) {
-            const std::string message = feed_failure_message(url->href(), *failure);
+        CPT_TRY(auto outcome, http_get({url.href(),
+                                        updater.request.headers,
+                                        "application/json",
+                                        user_agent,
+                                        updater.request.timeout,
+                                        updater.request.proxy,
+                                        kFeedBodyLimit,
+                                        updater.request.limits,
+                                        {}}));
+        if (const auto* failure = std::get_if<TransferFailure>(&outcome)) {
+            const std::string message = feed_failure_message(url.href(), *failure);
             log(Level::Error, kUpdaterLogTarget, "failed to check for updates: " + message);
             remembered_error = message;
             continue;
         }
-        const auto* response = &std::get<HttpResponse>(*outcome);
+        const auto* response = &std::get<HttpResponse>(outcome);
         if (response->status < 200 || response->status > 299) {
             log(Level::Error, kUpdaterLogTarget,
                 "update endpoint did not respond with a successful status code");
@@ -136,10 +134,9 @@ Result<Updater> build_updater(const UpdaterConfig& config, std::string_view runn
         return fail("invalid running version " + std::string(running_version) + ": " +
                     version.error());
     if (config.endpoints.empty()) return fail(std::string(kNoEndpointsMessage));
-    auto bundle_path = locate_bundle();
-    if (!bundle_path) return Error{bundle_path.error()};
-    return Updater{config.endpoints,  config.pubkey,           std::move(*version),
-                   std::move(target), std::move(*bundle_path), std::move(request),
+    CPT_TRY(auto bundle_path, locate_bundle());
+    return Updater{config.endpoints,  config.pubkey,          std::move(*version),
+                   std::move(target), std::move(bundle_path), std::move(request),
                    std::nullopt};
 }
 
@@ -163,18 +160,16 @@ std::string render_endpoint(std::string_view endpoint, const SemVer& running_ver
 }
 
 Result<std::optional<UpdateRecord>> check_feed(const Updater& updater, const LogSink& log) {
-    auto outcome = fetch_manifest(updater, log);
-    if (!outcome) return Error{outcome.error()};
-    if (outcome->no_content) return std::optional<UpdateRecord>{};
-    auto& [raw, manifest] = *outcome->fetched;
+    CPT_TRY(auto outcome, fetch_manifest(updater, log));
+    if (outcome.no_content) return std::optional<UpdateRecord>{};
+    auto& [raw, manifest] = *outcome.fetched;
 
     const bool newer = is_newer(manifest.version, updater.running_version);
     // The entry is chosen even for an older release, so that a feed that forgot this platform
     // shows up in the log at once rather than on the day a newer release appears.
-    auto entry = updater.target_override
-                     ? choose_platform_entry_for(manifest, *updater.target_override)
-                     : choose_platform_entry(manifest, platform_keys(updater.target), log);
-    if (!entry) return Error{entry.error()};
+    CPT_TRY(auto entry, updater.target_override
+                            ? choose_platform_entry_for(manifest, *updater.target_override)
+                            : choose_platform_entry(manifest, platform_keys(updater.target), log));
     if (!newer) return std::optional<UpdateRecord>{};
 
     return std::optional<UpdateRecord>{UpdateRecord{
@@ -183,8 +178,8 @@ Result<std::optional<UpdateRecord>> check_feed(const Updater& updater, const Log
         manifest.notes,
         manifest.pub_date,
         updater.target.os,
-        std::move(entry->url),
-        std::move(entry->signature),
+        std::move(entry.url),
+        std::move(entry.signature),
         std::move(raw),
         updater.request,
         updater.bundle_path,

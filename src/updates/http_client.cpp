@@ -167,7 +167,7 @@ Result<HeaderList> header_list(const HttpRequest& request) {
     };
     bool has_accept = false;
     for (const auto& header : request.headers) {
-        if (auto valid = validate_header(header); !valid) return Error{valid.error()};
+        CPT_TRY_VOID(validate_header(header));
         has_accept = has_accept || names_equal(header.name, "Accept");
         // "Name;" is how libcurl is told to send a header whose value is empty.
         const std::string line =
@@ -222,8 +222,7 @@ bool is_https_url(std::string_view url) {
 
 Result<TransferOutcome> http_get(const HttpRequest& request) {
     if (!is_https_url(request.url)) return fail(kHttpsOnlyMessage);
-    auto headers = header_list(request);
-    if (!headers) return Error{headers.error()};
+    CPT_TRY(auto headers, header_list(request));
 
     initialise_curl_once();
     std::unique_ptr<CURL, CurlDeleter> curl(curl_easy_init());
@@ -239,7 +238,7 @@ Result<TransferOutcome> http_get(const HttpRequest& request) {
     curl_easy_setopt(handle, CURLOPT_ERRORBUFFER, error_text);
     apply_transfer_options(handle, request.limits);
     curl_easy_setopt(handle, CURLOPT_USERAGENT, request.user_agent.c_str());
-    curl_easy_setopt(handle, CURLOPT_HTTPHEADER, headers->get());
+    curl_easy_setopt(handle, CURLOPT_HTTPHEADER, headers.get());
     if (request.timeout) {
         curl_easy_setopt(handle, CURLOPT_TIMEOUT_MS, static_cast<long>(request.timeout->count()));
     }
