@@ -31,10 +31,9 @@ Result<void> create_log_folder(const std::filesystem::path& folder) {
 }
 
 Result<void> open_log_directory(platform::App& app) {
-    auto folder = log_folder(startup::process_environment);
-    if (!folder) return fail(folder.error());
-    if (auto created = create_log_folder(*folder); !created) return created;
-    return app.opener().open_path(startup::utf8_with_replacements(folder->string()));
+    CPT_TRY(auto folder, log_folder(startup::process_environment));
+    CPT_TRY_VOID(create_log_folder(folder));
+    return app.opener().open_path(startup::utf8_with_replacements(folder.string()));
 }
 
 }  // namespace cpt::logging
