@@ -57,4 +57,27 @@ inline Result<void> success() {
     return {};
 }
 
+// Propagation, the one spelling of "on failure, fail the same way": the calling function
+// returns the failed result's error at once, and otherwise goes on with its value.
+//
+//     CPT_TRY(auto manifest, read_manifest(text));  // manifest is the value, not a Result
+//     CPT_TRY(record.year, read_year(reader));      // or an assignment to what exists
+//     CPT_TRY_VOID(write_file(path, manifest.text));
+//
+// The result is held in a temporary named uniquely per use, so one function may try many times.
+#define CPT_TRY(declaration, ...) \
+    CPT_TRY_WITH_NAME(declaration, CPT_TRY_UNIQUE_NAME(__COUNTER__), __VA_ARGS__)
+#define CPT_TRY_VOID(...)                                              \
+    do {                                                               \
+        if (auto cpt_try_result = (__VA_ARGS__); !cpt_try_result.ok()) \
+            return ::cpt::Error{cpt_try_result.error()};               \
+    } while (false)
+
+#define CPT_TRY_WITH_NAME(declaration, name, ...)      \
+    auto name = (__VA_ARGS__);                         \
+    if (!name.ok()) return ::cpt::Error{name.error()}; \
+    declaration = std::move(name).value()
+#define CPT_TRY_UNIQUE_NAME(counter) CPT_TRY_JOIN(cpt_try_result_, counter)
+#define CPT_TRY_JOIN(prefix, counter) prefix##counter
+
 }  // namespace cpt

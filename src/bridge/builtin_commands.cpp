@@ -24,9 +24,8 @@ Result<std::optional<std::string>> optional_text(const json& options, const char
 
 Result<json> notify(platform::App& app, const CallArguments& arguments,
                     std::string_view product_name) {
-    auto options = arguments.required("options");
-    if (!options) return fail(options.error());
-    const json& value = **options;
+    CPT_TRY(auto options, arguments.required("options"));
+    const json& value = *options;
     if (!value.is_object()) {
         return fail(
             arguments.error("options", invalid_type_error(value, "struct NotificationOptions")));
@@ -51,8 +50,7 @@ Result<json> on_calling_window(platform::App& app, const platform::Invocation& c
                                Result<void> (platform::Window::*action)()) {
     auto window = app.get_window(call.window_label);
     if (!window) return fail("webview not found");
-    auto done = ((*window).*action)();
-    if (!done) return fail(done.error());
+    CPT_TRY_VOID(((*window).*action)());
     return json(nullptr);
 }
 
@@ -67,14 +65,12 @@ bool in_scope(std::string_view url, std::span<const Grant* const> grants) {
 
 Result<json> open_url(platform::App& app, const CallArguments& arguments,
                       std::span<const Grant* const> grants) {
-    auto url = arguments.required("url");
-    if (!url) return fail(url.error());
-    if (!(*url)->is_string())
-        return fail(arguments.error("url", invalid_type_error(**url, "a string")));
-    const auto& text = (*url)->get_ref<const std::string&>();
+    CPT_TRY(auto url, arguments.required("url"));
+    if (!(url)->is_string())
+        return fail(arguments.error("url", invalid_type_error(*url, "a string")));
+    const auto& text = (url)->get_ref<const std::string&>();
     if (!in_scope(text, grants)) return fail("Not allowed to open url " + text);
-    auto opened = app.opener().open_url(text);
-    if (!opened) return fail(opened.error());
+    CPT_TRY_VOID(app.opener().open_url(text));
     return json(nullptr);
 }
 

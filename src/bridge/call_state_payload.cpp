@@ -22,11 +22,9 @@ Result<TrayCallStatePayload> read_array(const json& array) {
     if (array.size() != 2) {
         return fail("invalid length " + std::to_string(array.size()) + ", expected " + expectation);
     }
-    auto active = read_flag(array[0]);
-    if (!active) return fail(active.error());
-    auto muted = read_flag(array[1]);
-    if (!muted) return fail(muted.error());
-    return TrayCallStatePayload{*active, *muted};
+    CPT_TRY(auto active, read_flag(array[0]));
+    CPT_TRY(auto muted, read_flag(array[1]));
+    return TrayCallStatePayload{active, muted};
 }
 
 using MemberViews = std::vector<std::pair<std::string_view, const json*>>;
@@ -41,9 +39,8 @@ Result<TrayCallStatePayload> read_members(const MemberViews& members) {
                                                        : nullptr;
         if (!field) continue;
         if (field->has_value()) return fail("duplicate field `" + std::string(name) + "`");
-        auto flag = read_flag(*value);
-        if (!flag) return fail(flag.error());
-        *field = *flag;
+        CPT_TRY(auto flag, read_flag(*value));
+        *field = flag;
     }
     if (!active) return fail("missing field `active`");
     if (!muted) return fail("missing field `muted`");

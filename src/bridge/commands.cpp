@@ -21,35 +21,32 @@ using nlohmann::json;
 using platform::CommandOutcome;
 
 Result<json> answer(const Result<void>& result) {
-    if (!result) return fail(result.error());
+    CPT_TRY_VOID(result);
     return json(nullptr);
 }
 
 Result<json> get_configured_app_url(platform::App& app) {
     auto state = app.state().get<config::SharedAppState>();
     if (!state) return fail("app state not registered");
-    auto url = state->app_url();
-    if (!url) return fail(url.error());
-    return json(*url);
+    CPT_TRY(auto url, state->app_url());
+    return json(url);
 }
 
 Result<json> sync_tray_call_state(platform::App& app, const CallArguments& arguments) {
     auto receiver = app.state().get<CallStateReceiver>();
     if (!receiver) return fail("tray controller not registered");
-    auto value = arguments.required("state");
-    if (!value) return fail(value.error());
-    auto state = read_call_state(**value, arguments.members_of("state"));
+    CPT_TRY(auto value, arguments.required("state"));
+    auto state = read_call_state(*value, arguments.members_of("state"));
     if (!state) return fail(arguments.error("state", state.error()));
     return answer(receiver->apply_call_state(*state));
 }
 
 Result<json> dispatch_call_control(platform::App& app, const CallArguments& arguments) {
-    auto value = arguments.required("action");
-    if (!value) return fail(value.error());
-    if (!(*value)->is_string()) {
-        return fail(arguments.error("action", invalid_type_error(**value, "a string")));
+    CPT_TRY(auto value, arguments.required("action"));
+    if (!(value)->is_string()) {
+        return fail(arguments.error("action", invalid_type_error(*value, "a string")));
     }
-    const auto& action = (*value)->get_ref<const std::string&>();
+    const auto& action = (value)->get_ref<const std::string&>();
     if (action != window::kToggleMute && action != window::kEndCall)
         return fail("invalid call control action");
     return answer(window::dispatch_call_control_to_webview(app, action));
@@ -76,10 +73,9 @@ CommandOutcome run_command(platform::App& app, const platform::Invocation& call,
 
 CommandOutcome dispatch_command(platform::App& app, const platform::Invocation& call,
                                 std::string_view product_name) {
-    auto grants =
-        check_access({call.command, call.window_label, call.webview_label, call.frame_url});
-    if (!grants) return fail(grants.error());
-    return run_granted_command(app, call, *grants, product_name);
+    CPT_TRY(auto grants,
+            check_access({call.command, call.window_label, call.webview_label, call.frame_url}));
+    return run_granted_command(app, call, grants, product_name);
 }
 
 CommandOutcome run_granted_command(platform::App& app, const platform::Invocation& call,

@@ -55,9 +55,8 @@ Result<web::Url> parse_app_url(std::string_view normalised_text) {
 
 Result<AppUrl> decide_app_url(const EnvLookup& env) {
     std::string text = normalise_app_url(chosen_app_url_text(env));
-    auto parsed = parse_app_url(text);
-    if (!parsed) return fail(parsed.error());
-    return AppUrl{std::move(text), std::move(parsed).value()};
+    CPT_TRY(auto parsed, parse_app_url(text));
+    return AppUrl{std::move(text), std::move(parsed)};
 }
 
 }  // namespace cpt::config

@@ -13,12 +13,11 @@ constexpr unsigned kDiagnosticsModifiers = static_cast<unsigned>(platform::Modif
 
 Result<void> setup_diagnostics_shortcuts(platform::App& app) {
     auto& shortcuts = app.shortcuts();
-    auto inspector = shortcuts.register_shortcut({kDiagnosticsModifiers, "KeyI"},
-                                                 [&app](platform::ShortcutState state) {
-                                                     if (state == platform::ShortcutState::Pressed)
-                                                         window::toggle_devtools(app);
-                                                 });
-    if (!inspector) return inspector;
+    CPT_TRY_VOID(shortcuts.register_shortcut({kDiagnosticsModifiers, "KeyI"},
+                                             [&app](platform::ShortcutState state) {
+                                                 if (state == platform::ShortcutState::Pressed)
+                                                     window::toggle_devtools(app);
+                                             }));
     return shortcuts.register_shortcut({kDiagnosticsModifiers, "KeyL"},
                                        [&app](platform::ShortcutState state) {
                                            if (state == platform::ShortcutState::Pressed)

@@ -47,9 +47,9 @@ LogFile::~LogFile() {
 Result<std::unique_ptr<LogFile>> LogFile::open(std::filesystem::path path,
                                                std::uint64_t max_bytes) {
     std::unique_ptr<LogFile> file(new LogFile(std::move(path), max_bytes));
-    if (auto opened = file->open_for_append(); !opened) return fail(opened.error());
+    CPT_TRY_VOID(file->open_for_append());
     if (file->size_ >= file->max_bytes_) {
-        if (auto fresh = file->start_afresh(); !fresh) return fail(fresh.error());
+        CPT_TRY_VOID(file->start_afresh());
     }
     return file;
 }
@@ -79,10 +79,10 @@ Result<void> LogFile::start_afresh() {
 Result<void> LogFile::write_line(std::string_view line, const Record&) {
     std::lock_guard lock(mutex_);
     if (fd_ < 0) {
-        if (auto opened = open_for_append(); !opened) return opened;
+        CPT_TRY_VOID(open_for_append());
     }
     if (size_ > 0 && size_ + line.size() > max_bytes_) {
-        if (auto fresh = start_afresh(); !fresh) return fresh;
+        CPT_TRY_VOID(start_afresh());
     }
     return write_all(fd_, line, size_);
 }

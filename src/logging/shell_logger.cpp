@@ -15,15 +15,13 @@ Level shell_level_filter(bool diagnostics) {
 
 Result<void> install_shell_logger(bool diagnostics, std::string_view identifier,
                                   const config::EnvLookup& env) {
-    auto folder = log_folder(identifier, env);
-    if (!folder) return fail(folder.error());
-    if (auto created = create_log_folder(*folder); !created) return created;
-    auto file = LogFile::open(*folder / kLogFileName);
-    if (!file) return fail(file.error());
+    CPT_TRY(auto folder, log_folder(identifier, env));
+    CPT_TRY_VOID(create_log_folder(folder));
+    CPT_TRY(auto file, LogFile::open(folder / kLogFileName));
 
     std::vector<std::unique_ptr<Output>> outputs;
     outputs.push_back(std::make_unique<DescriptorOutput>(STDOUT_FILENO));
-    outputs.push_back(std::move(*file));
+    outputs.push_back(std::move(file));
     install_logger(
         std::make_shared<Logger>(shell_level_filter(diagnostics), std::move(outputs), std::cerr));
     return success();

@@ -35,11 +35,10 @@ Result<EngineChoice> choose_engine(const EngineChoiceInputs& inputs) {
         return fail("CPT_DESKTOP_ENGINE must be auto, webkit or chromium, not \"" + setting + "\"");
 
     // A named Chromium that is missing is a mistake worth saying, whichever engine would run.
-    auto chromium = find_chromium(inputs);
-    if (!chromium) return fail(chromium.error());
+    CPT_TRY(auto chromium, find_chromium(inputs));
     if (setting != "chromium" && inputs.webkit_can_call && inputs.webkit_can_call())
         return EngineChoice{EngineKind::WebKit, {}};
-    if (*chromium) return EngineChoice{EngineKind::Chromium, **chromium};
+    if (chromium) return EngineChoice{EngineKind::Chromium, *chromium};
     if (setting == "chromium")
         return fail(
             "CPT_DESKTOP_ENGINE is chromium, but no Chromium was found (looked for chromium, "

@@ -7,11 +7,10 @@
 namespace cpt::platform {
 
 Result<void> open_log_directory(App& app) {
-    auto folder =
-        logging::log_folder(config::bundle_config().identifier, config::process_environment);
-    if (!folder) return fail(folder.error());
-    if (auto created = logging::create_log_folder(*folder); !created) return created;
-    return app.opener().open_path(startup::utf8_with_replacements(folder->string()));
+    CPT_TRY(auto folder, logging::log_folder(config::bundle_config().identifier,
+                                             config::process_environment));
+    CPT_TRY_VOID(logging::create_log_folder(folder));
+    return app.opener().open_path(startup::utf8_with_replacements(folder.string()));
 }
 
 }  // namespace cpt::platform

@@ -17,19 +17,17 @@ std::string start_line(const SetupContext& context) {
 Result<void> run_setup_step(platform::App& app, const SetupContext& context) {
     if (!app.get_window(window::kMainWindowLabel)) {
         // The tray keeps the call state the page reports; it is built after the window.
-        auto created = window::create_main_window(
+        CPT_TRY_VOID(window::create_main_window(
             app, context.app_url,
             window::MainWindowContext{.call_active =
                                           [&app] {
                                               auto tray = app.state().get<tray::TrayController>();
                                               return tray && tray->call_active();
                                           },
-                                      .view_file = context.window_view_file});
-        if (!created) return fail(created.error());
+                                      .view_file = context.window_view_file}));
     }
 
-    if (auto tray = tray::setup_tray(app, context.diagnostics, context.self_update); !tray)
-        return tray;
+    CPT_TRY_VOID(tray::setup_tray(app, context.diagnostics, context.self_update));
     if (auto controller = app.state().get<tray::TrayController>();
         controller && context.self_update)
         controller->set_update_check(context.check_for_updates);

@@ -9,7 +9,6 @@
 #include "updates/download_and_install.h"
 #include "updates/install.h"
 #include "updates/self_update_rule.h"
-#include "updates/semver.h"
 #include "updates/update_check.h"
 #include "updates/updater_config.h"
 
@@ -26,13 +25,11 @@ class BundleInstaller : public updates::UpdateInstaller {
           platform_(std::move(platform)) {}
 
     Result<void> download_and_install(const updates::UpdateRecord& update) override {
-        updates::PackageSource source{update.download_url, update.signature, {}};
-        for (const auto& header : update.request.headers)
-            source.headers.emplace_back(header.name, header.value);
-        // The package is fetched as the feed was: same user agent, time-out and proxy.
+        const updates::PackageSource source{update.download_url, update.signature,
+                                            update.request.headers};
+        // The package is fetched as the feed was: same headers, user agent, time-out and proxy.
         updates::DownloadSettings settings;
-        if (auto running = updates::parse_semver(update.running_version))
-            settings.user_agent = updates::updater_user_agent(*running);
+        settings.user_agent = updates::updater_user_agent(update.running_version);
         settings.timeout = update.request.timeout;
         settings.proxy = update.request.proxy;
         settings.limits = update.request.limits;

@@ -12,10 +12,10 @@ TrayController::TrayController(std::shared_ptr<platform::TrayIcon> tray, bool di
     : tray_(std::move(tray)), diagnostics_(diagnostics), update_check_offered_(update_check) {}
 
 Result<void> TrayController::apply_call_state(const bridge::TrayCallStatePayload& state) {
-    if (auto stored = active_.store(state.active); !stored) return stored;
+    CPT_TRY_VOID(active_.store(state.active));
     // Whoever waits for the call to end must hear of it even when the rest of the report fails.
     run_waiters_if_inactive();
-    if (auto stored = muted_.store(state.muted); !stored) return stored;
+    CPT_TRY_VOID(muted_.store(state.muted));
 
     const bool active = active_.load_or(false);
     const bool muted = muted_.load_or(false);
@@ -80,10 +80,9 @@ Result<void> setup_tray(platform::App& app, bool diagnostics, bool update_check)
     options.on_icon_event = [&app](const platform::TrayIconEvent& event) {
         handle_icon_event(app, event);
     };
-    auto icon = app.tray().create(std::move(options));
-    if (!icon) return fail(icon.error());
-    auto controller = std::make_shared<TrayController>(*icon, diagnostics, update_check);
-    if (auto managed = app.state().manage(controller); !managed) return managed;
+    CPT_TRY(auto icon, app.tray().create(std::move(options)));
+    auto controller = std::make_shared<TrayController>(icon, diagnostics, update_check);
+    CPT_TRY_VOID(app.state().manage(controller));
     return app.state().manage<bridge::CallStateReceiver>(controller);
 }
 

@@ -120,9 +120,8 @@ Result<void> copy_entry_data(archive* reader, archive* writer) {
 Result<bool> place_entry(archive_entry* entry, const fs::path& root) {
     const char* raw_path = archive_entry_pathname(entry);
     const std::string entry_path = raw_path != nullptr ? raw_path : "";
-    auto destination = package_entry_destination(entry_path);
-    if (!destination) return fail(destination.error());
-    if (!*destination) return false;
+    CPT_TRY(auto destination, package_entry_destination(entry_path));
+    if (!destination) return false;
     if (!is_supported_kind(entry)) {
         return fail("The update package was refused: its entry `" + entry_path +
                     "` is neither a file, a folder nor a link");
@@ -134,11 +133,11 @@ Result<bool> place_entry(archive_entry* entry, const fs::path& root) {
     }
     if (archive_entry_filetype(entry) == AE_IFLNK) {
         const char* target = archive_entry_symlink(entry);
-        if (target == nullptr || !target_stays_inside(**destination, target)) {
+        if (target == nullptr || !target_stays_inside(*destination, target)) {
             return fail(outside_message(entry_path));
         }
     }
-    archive_entry_set_pathname(entry, (root / **destination).c_str());
+    archive_entry_set_pathname(entry, (root / *destination).c_str());
     return true;
 }
 
@@ -184,13 +183,12 @@ Result<void> extract_package(std::span<const unsigned char> package, const fs::p
     int status = ARCHIVE_OK;
     while ((status = archive_read_next_header(reader.get(), &entry)) >= ARCHIVE_WARN &&
            status != ARCHIVE_EOF) {
-        auto placed = place_entry(entry, root);
-        if (!placed) return fail(placed.error());
-        if (!*placed) continue;
+        CPT_TRY(auto placed, place_entry(entry, root));
+        if (!placed) continue;
         if (archive_write_header(writer.get(), entry) < ARCHIVE_WARN) {
             return fail(library_message(writer.get(), "Could not write the update"));
         }
-        if (auto copied = copy_entry_data(reader.get(), writer.get()); !copied) return copied;
+        CPT_TRY_VOID(copy_entry_data(reader.get(), writer.get()));
         if (archive_write_finish_entry(writer.get()) < ARCHIVE_WARN) {
             return fail(library_message(writer.get(), "Could not write the update"));
         }

@@ -64,10 +64,9 @@ Result<std::optional<std::string>> read_small_file(const std::filesystem::path& 
 Result<std::optional<BundleIdentity>> read_app_bundle_identity(
     const std::filesystem::path& bundle) {
     const std::filesystem::path file = bundle / "Contents" / "Info.plist";
-    auto text = read_small_file(file, kPropertyListMaxBytes);
-    if (!text) return fail(text.error());
-    if (!*text) return std::optional<BundleIdentity>();
-    auto strings = read_property_list_strings(**text);
+    CPT_TRY(auto text, read_small_file(file, kPropertyListMaxBytes));
+    if (!text) return std::optional<BundleIdentity>();
+    auto strings = read_property_list_strings(*text);
     if (!strings) return fail(file.string() + " is not usable: " + strings.error());
     BundleIdentity identity;
     for (auto [key, field] : {std::pair{"CFBundleIdentifier", &identity.identifier},
@@ -108,10 +107,9 @@ Result<BundleIdentity> parse_bundle_identity(std::string_view text) {
 Result<std::optional<BundleIdentity>> read_bundle_identity(const std::filesystem::path& bundle) {
     if (bundle.extension() == ".app") return read_app_bundle_identity(bundle);
     const std::filesystem::path file = bundle / kBundleIdentityFileName;
-    auto text = read_small_file(file, kBundleIdentityMaxBytes);
-    if (!text) return fail(text.error());
-    if (!*text) return std::optional<BundleIdentity>();
-    auto identity = parse_bundle_identity(**text);
+    CPT_TRY(auto text, read_small_file(file, kBundleIdentityMaxBytes));
+    if (!text) return std::optional<BundleIdentity>();
+    auto identity = parse_bundle_identity(*text);
     if (!identity) return fail(file.string() + ": " + identity.error());
     return std::optional<BundleIdentity>(std::move(*identity));
 }

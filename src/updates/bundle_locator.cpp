@@ -42,9 +42,8 @@ Result<fs::path> running_executable_path() {
 }
 
 Result<fs::path> locate_running_bundle() {
-    auto executable = running_executable_path();
-    if (!executable) return executable;
-    return bundle_path_for_executable(*executable);
+    CPT_TRY(auto executable, running_executable_path());
+    return bundle_path_for_executable(executable);
 }
 
 }  // namespace cpt::updates

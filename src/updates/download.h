@@ -7,7 +7,6 @@
 #include <optional>
 #include <string>
 #include <string_view>
-#include <utility>
 #include <vector>
 
 #include "result.h"
@@ -15,7 +14,7 @@
 
 namespace cpt::updates {
 
-using HttpHeaders = std::vector<std::pair<std::string, std::string>>;
+using HttpHeaders = std::vector<HttpHeader>;
 
 // Where an update package comes from, as the release manifest announces it.
 struct PackageSource {
@@ -26,7 +25,7 @@ struct PackageSource {
 };
 
 struct DownloadSettings {
-    std::string user_agent = "counselport-desktop-updater/" CPT_VERSION;
+    std::string user_agent = updater_user_agent(CPT_VERSION);
     // A server that never answers or stops sending would otherwise keep the update waiting
     // forever, and a quitting shell waits for its transfers to end.
     TransferLimits limits;
@@ -39,8 +38,7 @@ struct DownloadSettings {
 };
 
 struct DownloadProgress {
-    // Called for each piece of the body as it arrives, with the announced size when known.
-    std::function<void(std::size_t chunk_length, std::optional<std::uint64_t> total)> on_chunk;
+    ChunkProgress on_chunk;
     // Called once when the whole body has arrived.
     std::function<void()> on_finished;
 };

@@ -1,9 +1,8 @@
 #include "updates/feed.h"
 
-#include <algorithm>
 #include <array>
-#include <cctype>
 #include <utility>
+#include <variant>
 
 #include "updates/bounded_json.h"
 #include "updates/manifest.h"
@@ -37,20 +36,20 @@ void replace_all(std::string& text, std::string_view from, std::string_view to) 
     }
 }
 
-bool equals_ignoring_case(std::string_view a, std::string_view b) {
-    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-               return std::tolower(static_cast<unsigned char>(x)) ==
-                      std::tolower(static_cast<unsigned char>(y));
-           });
-}
-
-std::vector<HttpHeader> feed_headers(const RequestSettings& settings) {
-    std::vector<HttpHeader> headers = settings.headers;
-    const bool has_accept = std::any_of(headers.begin(), headers.end(), [](const HttpHeader& h) {
-        return equals_ignoring_case(h.name, "Accept");
-    });
-    if (!has_accept) headers.push_back({"Accept", "application/json"});
-    return headers;
+std::string feed_failure_message(const std::string& url, const TransferFailure& failure) {
+    if (!failure.refusal) return "error sending request for url (" + url + "): " + failure.reason;
+    switch (*failure.refusal) {
+        case BodyRefusal::beyond_announced_length:
+            return "the response from " + url + " is longer than the " +
+                   std::to_string(failure.announced_length.value_or(0)) +
+                   " bytes its server announced";
+        case BodyRefusal::out_of_memory:
+            return "the response from " + url + " does not fit in memory";
+        case BodyRefusal::beyond_cap:
+            break;
+    }
+    return "the response from " + url + " is larger than " + std::to_string(kFeedBodyLimit) +
+           " bytes";
 }
 
 struct FetchedManifest {
@@ -65,27 +64,33 @@ struct FeedOutcome {
 };
 
 Result<FeedOutcome> fetch_manifest(const Updater& updater, const LogSink& log) {
-    const auto headers = feed_headers(updater.request);
-    const std::string user_agent = updater_user_agent(updater.running_version);
+    const std::string user_agent = updater_user_agent(updater.running_version.to_string());
     std::optional<std::string> remembered_error;
 
     for (const auto& endpoint : updater.endpoints) {
-        auto url =
-            web::parse_url(render_endpoint(endpoint, updater.running_version, updater.target));
-        if (!url) return Error{url.error()};
-        log(Level::Debug, kUpdaterLogTarget, "checking for updates " + url->href());
+        CPT_TRY(auto url,
+                web::parse_url(render_endpoint(endpoint, updater.running_version, updater.target)));
+        log(Level::Debug, kUpdaterLogTarget, "checking for updates " + url.href());
         if (updater.request.proxy) {
             log(Level::Debug, kUpdaterLogTarget, "using proxy " + *updater.request.proxy);
         }
 
-        auto response = http_get({url->href(), headers, user_agent, updater.request.timeout,
-                                  updater.request.proxy, kFeedBodyLimit, updater.request.limits});
-        if (!response) {
-            log(Level::Error, kUpdaterLogTarget,
-                "failed to check for updates: " + response.error());
-            remembered_error = response.error();
+        CPT_TRY(auto outcome, http_get({url.href(),
+                                        updater.request.headers,
+                                        "application/json",
+                                        user_agent,
+                                        updater.request.timeout,
+                                        updater.request.proxy,
+                                        kFeedBodyLimit,
+                                        updater.request.limits,
+                                        {}}));
+        if (const auto* failure = std::get_if<TransferFailure>(&outcome)) {
+            const std::string message = feed_failure_message(url.href(), *failure);
+            log(Level::Error, kUpdaterLogTarget, "failed to check for updates: " + message);
+            remembered_error = message;
             continue;
         }
+        const auto* response = &std::get<HttpResponse>(outcome);
         if (response->status < 200 || response->status > 299) {
             log(Level::Error, kUpdaterLogTarget,
                 "update endpoint did not respond with a successful status code");
@@ -97,7 +102,8 @@ Result<FeedOutcome> fetch_manifest(const Updater& updater, const LogSink& log) {
         }
 
         // Read with a depth limit: rendering it below, and every later use, recurses per level.
-        auto parsed = parse_bounded_json(response->body);
+        auto parsed = parse_bounded_json(std::string_view(
+            reinterpret_cast<const char*>(response->body.data()), response->body.size()));
         if (!parsed) return fail("error decoding response body: " + parsed.error());
         nlohmann::json raw = std::move(*parsed);
         log(Level::Debug, kUpdaterLogTarget,
@@ -128,15 +134,10 @@ Result<Updater> build_updater(const UpdaterConfig& config, std::string_view runn
         return fail("invalid running version " + std::string(running_version) + ": " +
                     version.error());
     if (config.endpoints.empty()) return fail(std::string(kNoEndpointsMessage));
-    auto bundle_path = locate_bundle();
-    if (!bundle_path) return Error{bundle_path.error()};
-    return Updater{config.endpoints,  config.pubkey,           std::move(*version),
-                   std::move(target), std::move(*bundle_path), std::move(request),
+    CPT_TRY(auto bundle_path, locate_bundle());
+    return Updater{config.endpoints,  config.pubkey,          std::move(*version),
+                   std::move(target), std::move(bundle_path), std::move(request),
                    std::nullopt};
-}
-
-std::string updater_user_agent(const SemVer& running_version) {
-    return "counselport-updater/" + running_version.to_string();
 }
 
 std::string render_endpoint(std::string_view endpoint, const SemVer& running_version,
@@ -159,18 +160,16 @@ std::string render_endpoint(std::string_view endpoint, const SemVer& running_ver
 }
 
 Result<std::optional<UpdateRecord>> check_feed(const Updater& updater, const LogSink& log) {
-    auto outcome = fetch_manifest(updater, log);
-    if (!outcome) return Error{outcome.error()};
-    if (outcome->no_content) return std::optional<UpdateRecord>{};
-    auto& [raw, manifest] = *outcome->fetched;
+    CPT_TRY(auto outcome, fetch_manifest(updater, log));
+    if (outcome.no_content) return std::optional<UpdateRecord>{};
+    auto& [raw, manifest] = *outcome.fetched;
 
     const bool newer = is_newer(manifest.version, updater.running_version);
     // The entry is chosen even for an older release, so that a feed that forgot this platform
     // shows up in the log at once rather than on the day a newer release appears.
-    auto entry = updater.target_override
-                     ? choose_platform_entry_for(manifest, *updater.target_override)
-                     : choose_platform_entry(manifest, platform_keys(updater.target), log);
-    if (!entry) return Error{entry.error()};
+    CPT_TRY(auto entry, updater.target_override
+                            ? choose_platform_entry_for(manifest, *updater.target_override)
+                            : choose_platform_entry(manifest, platform_keys(updater.target), log));
     if (!newer) return std::optional<UpdateRecord>{};
 
     return std::optional<UpdateRecord>{UpdateRecord{
@@ -179,8 +178,8 @@ Result<std::optional<UpdateRecord>> check_feed(const Updater& updater, const Log
         manifest.notes,
         manifest.pub_date,
         updater.target.os,
-        std::move(entry->url),
-        std::move(entry->signature),
+        std::move(entry.url),
+        std::move(entry.signature),
         std::move(raw),
         updater.request,
         updater.bundle_path,

@@ -68,9 +68,6 @@ Result<Updater> build_updater(const UpdaterConfig& config, std::string_view runn
                               Target target, const BundleLocator& locate_bundle,
                               RequestSettings request = {});
 
-// The update service's own user agent, distinct from the main window's.
-std::string updater_user_agent(const SemVer& running_version);
-
 // Fills the placeholders of an endpoint, raw or percent-encoded: {{current_version}},
 // {{target}}, {{arch}} and {{bundle_type}}.
 std::string render_endpoint(std::string_view endpoint, const SemVer& running_version,

@@ -196,17 +196,16 @@ Result<void> replace_as_administrator(const InstallSettings& settings,
 Result<void> install_package(std::span<const unsigned char> package, const fs::path& bundle_path,
                              const InstallSettings& settings) {
     const fs::path bundle = normalized_bundle_path(bundle_path);
-    auto folders = create_work_folders(bundle);
-    if (!folders) return fail(folders.error());
+    CPT_TRY(auto folders, create_work_folders(bundle));
     install_step_reached(kStepWorkFoldersCreated);
 
-    const fs::path& extracted = folders->extraction.path();
-    if (auto unpacked = extract_package(package, extracted); !unpacked) return unpacked;
+    const fs::path& extracted = folders.extraction.path();
+    CPT_TRY_VOID(extract_package(package, extracted));
     give_bundle_permissions(extracted, bundle);
     install_step_reached(kStepExtracted);
 
     std::error_code error = std::make_error_code(std::errc::permission_denied);
-    if (folders->beside_bundle && user_may_write(bundle))
+    if (folders.beside_bundle && user_may_write(bundle))
         error = settings.exchange(extracted, bundle);
     if (!error) {
         install_step_reached(kStepBundlesExchanged);
@@ -220,8 +219,7 @@ Result<void> install_package(std::span<const unsigned char> package, const fs::p
         // when the install ends, whatever rights it took from the bundle.
         std::error_code ignored;
         fs::permissions(extracted, fs::perms::owner_all, fs::perm_options::add, ignored);
-        auto moved = replace_as_administrator(settings, package, bundle, folders->package_copy);
-        if (!moved) return moved;
+        CPT_TRY_VOID(replace_as_administrator(settings, package, bundle, folders.package_copy));
     } else if (is_exchange_unsupported(error)) {
         return fail(cannot_swap_message(bundle));
     } else {

@@ -25,9 +25,8 @@ Result<std::string> string_field(const json& value, std::string_view key) {
 }
 
 Result<std::string> url_field(const json& value, std::string_view key) {
-    auto text = string_field(value, key);
-    if (!text) return text;
-    auto url = web::parse_url(*text);
+    CPT_TRY(auto text, string_field(value, key));
+    auto url = web::parse_url(text);
     if (!url) return fail("invalid value for `" + std::string(key) + "`: " + url.error());
     return url->href();
 }
@@ -41,11 +40,9 @@ Result<PlatformEntry> read_platform_entry(const std::string& key, const json& va
     if (!url) return fail("missing field `url` in platform `" + key + "`");
     const json* signature = field(value, "signature");
     if (!signature) return fail("missing field `signature` in platform `" + key + "`");
-    auto url_text = url_field(*url, "url");
-    if (!url_text) return Error{url_text.error()};
-    auto signature_text = string_field(*signature, "signature");
-    if (!signature_text) return Error{signature_text.error()};
-    return PlatformEntry{std::move(*url_text), std::move(*signature_text)};
+    CPT_TRY(auto url_text, url_field(*url, "url"));
+    CPT_TRY(auto signature_text, string_field(*signature, "signature"));
+    return PlatformEntry{std::move(url_text), std::move(signature_text)};
 }
 
 Result<SemVer> read_version(const json& manifest) {
@@ -56,9 +53,8 @@ Result<SemVer> read_version(const json& manifest) {
         key = "name";
     }
     if (!version) return fail("missing field `version`");
-    auto text = string_field(*version, key);
-    if (!text) return Error{text.error()};
-    std::string_view bare = *text;
+    CPT_TRY(auto text, string_field(*version, key));
+    std::string_view bare = text;
     bare.remove_prefix(std::min(bare.find_first_not_of('v'), bare.size()));
     auto parsed = parse_semver(bare);
     if (!parsed) return fail("invalid value for `" + std::string(key) + "`: " + parsed.error());
@@ -70,11 +66,9 @@ Result<PlatformEntry> read_single_package(const json& manifest) {
     if (!url) return fail("the `url` field was not set on the updater response");
     const json* signature = field(manifest, "signature");
     if (!signature) return fail("the `signature` field was not set on the updater response");
-    auto url_text = url_field(*url, "url");
-    if (!url_text) return Error{url_text.error()};
-    auto signature_text = string_field(*signature, "signature");
-    if (!signature_text) return Error{signature_text.error()};
-    return PlatformEntry{std::move(*url_text), std::move(*signature_text)};
+    CPT_TRY(auto url_text, url_field(*url, "url"));
+    CPT_TRY(auto signature_text, string_field(*signature, "signature"));
+    return PlatformEntry{std::move(url_text), std::move(signature_text)};
 }
 
 std::string quoted_list(const std::vector<std::string>& keys) {
@@ -95,20 +89,17 @@ Result<ReleaseManifest> read_release_manifest(const json& json) {
     }
     ReleaseManifest manifest;
 
-    auto version = read_version(json);
-    if (!version) return Error{version.error()};
-    manifest.version = std::move(*version);
+    CPT_TRY(auto version, read_version(json));
+    manifest.version = std::move(version);
 
     if (const auto* notes = field(json, "notes")) {
-        auto text = string_field(*notes, "notes");
-        if (!text) return Error{text.error()};
-        manifest.notes = std::move(*text);
+        CPT_TRY(auto text, string_field(*notes, "notes"));
+        manifest.notes = std::move(text);
     }
 
     if (const auto* pub_date = field(json, "pub_date")) {
-        auto text = string_field(*pub_date, "pub_date");
-        if (!text) return Error{text.error()};
-        auto moment = parse_rfc3339(*text);
+        CPT_TRY(auto text, string_field(*pub_date, "pub_date"));
+        auto moment = parse_rfc3339(text);
         if (!moment) return fail("invalid value for `pub_date`: " + moment.error());
         manifest.pub_date = *moment;
     }
@@ -120,15 +111,13 @@ Result<ReleaseManifest> read_release_manifest(const json& json) {
         }
         PlatformEntries entries;
         for (const auto& [key, value] : platforms->items()) {
-            auto entry = read_platform_entry(key, value);
-            if (!entry) return Error{entry.error()};
-            entries.emplace(key, std::move(*entry));
+            CPT_TRY(auto entry, read_platform_entry(key, value));
+            entries.emplace(key, std::move(entry));
         }
         manifest.packages = std::move(entries);
     } else {
-        auto package = read_single_package(json);
-        if (!package) return Error{package.error()};
-        manifest.packages = std::move(*package);
+        CPT_TRY(auto package, read_single_package(json));
+        manifest.packages = std::move(package);
     }
     return manifest;
 }

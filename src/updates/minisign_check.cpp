@@ -22,15 +22,14 @@ bool is_utf8(const std::vector<unsigned char>& bytes) {
 
 // Both texts are carried as base64 so that they survive JSON and build settings unchanged.
 Result<std::string> decode_minisign_text(std::string_view base64_text) {
-    auto bytes = decode_base64(base64_text);
-    if (!bytes) return fail(bytes.error());
-    if (!is_utf8(*bytes)) {
+    CPT_TRY(auto bytes, decode_base64(base64_text));
+    if (!is_utf8(bytes)) {
         return fail("The text `" + std::string(base64_text) +
                     "` could not be decoded as UTF-8 text: check that it is valid base64. The "
                     "signature must be the content of the package's `.sig` file, given as a "
                     "string.");
     }
-    return std::string(bytes->begin(), bytes->end());
+    return std::string(bytes.begin(), bytes.end());
 }
 
 }  // namespace
@@ -38,17 +37,13 @@ Result<std::string> decode_minisign_text(std::string_view base64_text) {
 Result<void> check_package_signature(std::span<const unsigned char> package,
                                      std::string_view signature_base64,
                                      std::string_view public_key_base64) {
-    const auto key_text = decode_minisign_text(public_key_base64);
-    if (!key_text) return fail(key_text.error());
-    const auto key = parse_minisign_public_key(*key_text);
-    if (!key) return fail(key.error());
+    CPT_TRY(const auto key_text, decode_minisign_text(public_key_base64));
+    CPT_TRY(const auto key, parse_minisign_public_key(key_text));
 
-    const auto signature_text = decode_minisign_text(signature_base64);
-    if (!signature_text) return fail(signature_text.error());
-    const auto signature = parse_minisign_signature(*signature_text);
-    if (!signature) return fail(signature.error());
+    CPT_TRY(const auto signature_text, decode_minisign_text(signature_base64));
+    CPT_TRY(const auto signature, parse_minisign_signature(signature_text));
 
-    return verify_minisign(package, *key, *signature);
+    return verify_minisign(package, key, signature);
 }
 
 }  // namespace cpt::updates

@@ -49,7 +49,7 @@ Result<void> scan_package(std::span<const unsigned char> package, const EntryVis
     int status = ARCHIVE_OK;
     while ((status = archive_read_next_header(reader.get(), &entry)) >= ARCHIVE_WARN &&
            status != ARCHIVE_EOF) {
-        if (auto visited = visit(reader.get(), entry); !visited) return visited;
+        CPT_TRY_VOID(visit(reader.get(), entry));
     }
     if (status != ARCHIVE_EOF) return fail(refused("it is damaged"));
     return success();
@@ -205,17 +205,16 @@ Result<AppBundleInfo> read_app_bundle_info(std::string_view info_plist) {
 }
 
 Result<PackageIdentity> read_app_bundle_identity(std::span<const unsigned char> package) {
-    if (auto single = check_single_app_folder(package); !single) return Error{single.error()};
+    CPT_TRY_VOID(check_single_app_folder(package));
     auto info_plist = read_single_entry(package, fs::path(kInfoPlist), PathCase::Ignored,
                                         kInfoPlist, [](archive* reader, archive_entry* entry) {
                                             return read_whole_entry(reader, entry, kInfoPlist,
                                                                     kPropertyListMaxBytes);
                                         });
     if (!info_plist) return Error{info_plist.error()};
-    auto info = read_app_bundle_info(*info_plist);
-    if (!info) return Error{info.error()};
+    CPT_TRY(auto info, read_app_bundle_info(*info_plist));
 
-    const fs::path executable = fs::path(kExecutableFolder) / info->executable;
+    const fs::path executable = fs::path(kExecutableFolder) / info.executable;
     const std::string what = "executable " + executable.string();
     auto header =
         read_single_entry(package, executable, PathCase::Ignored, what,
@@ -228,7 +227,7 @@ Result<PackageIdentity> read_app_bundle_identity(std::span<const unsigned char> 
     if (!architectures)
         return fail(refused("its " + what + " is not usable: " + architectures.error()));
 
-    PackageIdentity identity{std::move(info->identifier), std::move(info->version), {}};
+    PackageIdentity identity{std::move(info.identifier), std::move(info.version), {}};
     for (const auto& architecture : *architectures)
         identity.platforms.push_back(std::string(kDarwinPlatformPrefix) + architecture);
     return identity;

@@ -88,8 +88,7 @@ Result<void> append_decoded(std::string_view raw, std::string& out) {
         const std::size_t semicolon = raw.find(';');
         if (semicolon == std::string_view::npos || semicolon > kLongestReference)
             return fail("an `&` starts no entity");
-        if (auto appended = append_reference(raw.substr(0, semicolon), out); !appended)
-            return appended;
+        CPT_TRY_VOID(append_reference(raw.substr(0, semicolon), out));
         raw.remove_prefix(semicolon + 1);
     }
     return success();
@@ -130,13 +129,11 @@ class Scanner {
         while (!rest_.empty()) {
             if (rest_.front() != '<') {
                 const std::size_t end = std::min(rest_.find('<'), rest_.size());
-                if (auto decoded = append_decoded(rest_.substr(0, end), text.text); !decoded)
-                    return Error{decoded.error()};
+                CPT_TRY_VOID(append_decoded(rest_.substr(0, end), text.text));
                 has_text = true;
                 rest_.remove_prefix(end);
             } else if (rest_.starts_with("<!--")) {
-                if (auto skipped = skip_past("-->", "a comment"); !skipped)
-                    return Error{skipped.error()};
+                CPT_TRY_VOID(skip_past("-->", "a comment"));
             } else if (rest_.starts_with("<![CDATA[")) {
                 rest_.remove_prefix(9);
                 const std::size_t end = rest_.find("]]>");
@@ -145,8 +142,7 @@ class Scanner {
                 has_text = true;
                 rest_.remove_prefix(end + 3);
             } else if (rest_.starts_with("<?")) {
-                if (auto skipped = skip_past("?>", "a processing instruction"); !skipped)
-                    return Error{skipped.error()};
+                CPT_TRY_VOID(skip_past("?>", "a processing instruction"));
             } else if (rest_.starts_with("<!DOCTYPE")) {
                 const std::size_t end = rest_.find('>');
                 if (end == std::string_view::npos) return fail("its document type is never closed");
@@ -212,27 +208,23 @@ class Parser {
     explicit Parser(std::string_view xml) : scanner_(xml) {}
 
     Result<Strings> top_dictionary_strings() {
-        auto root = next_tag();
-        if (!root) return Error{root.error()};
-        if (root->kind != Token::Kind::Open || root->name != "plist")
-            return fail("it begins with " + describe(*root) + ", not with `<plist>`");
-        auto top = next_tag();
-        if (!top) return Error{top.error()};
+        CPT_TRY(auto root, next_tag());
+        if (root.kind != Token::Kind::Open || root.name != "plist")
+            return fail("it begins with " + describe(root) + ", not with `<plist>`");
+        CPT_TRY(auto top, next_tag());
         Strings strings;
-        if (top->kind == Token::Kind::Open && top->name == "dict") {
-            if (auto read = read_dictionary(strings); !read) return Error{read.error()};
-        } else if (top->kind != Token::Kind::SelfClosed || top->name != "dict") {
-            return fail("its top value is " + describe(*top) + ", not a dictionary");
+        if (top.kind == Token::Kind::Open && top.name == "dict") {
+            CPT_TRY_VOID(read_dictionary(strings));
+        } else if (top.kind != Token::Kind::SelfClosed || top.name != "dict") {
+            return fail("its top value is " + describe(top) + ", not a dictionary");
         }
-        auto end = next_tag();
-        if (!end) return Error{end.error()};
-        if (end->kind != Token::Kind::Close || end->name != "plist")
-            return fail("its top dictionary is followed by " + describe(*end) +
+        CPT_TRY(auto end, next_tag());
+        if (end.kind != Token::Kind::Close || end.name != "plist")
+            return fail("its top dictionary is followed by " + describe(end) +
                         ", not by `</plist>`");
-        auto after = next_tag();
-        if (!after) return Error{after.error()};
-        if (after->kind != Token::Kind::End)
-            return fail("`</plist>` is followed by " + describe(*after));
+        CPT_TRY(auto after, next_tag());
+        if (after.kind != Token::Kind::End)
+            return fail("`</plist>` is followed by " + describe(after));
         return strings;
     }
 
@@ -250,32 +242,28 @@ class Parser {
         // A key given twice would let two readers of the same file see different values.
         std::set<std::string, std::less<>> keys;
         for (;;) {
-            auto key_tag = next_tag();
-            if (!key_tag) return Error{key_tag.error()};
-            if (key_tag->kind == Token::Kind::Close && key_tag->name == "dict") return success();
-            if (key_tag->kind != Token::Kind::Open || key_tag->name != "key")
-                return fail("its top dictionary holds " + describe(*key_tag) +
+            CPT_TRY(auto key_tag, next_tag());
+            if (key_tag.kind == Token::Kind::Close && key_tag.name == "dict") return success();
+            if (key_tag.kind != Token::Kind::Open || key_tag.name != "key")
+                return fail("its top dictionary holds " + describe(key_tag) +
                             " where a key belongs");
-            auto key = element_text("key");
-            if (!key) return Error{key.error()};
-            if (!keys.insert(*key).second)
-                return fail("its top dictionary holds the key " + quoted(*key) + " twice");
-            auto value = next_tag();
-            if (!value) return Error{value.error()};
-            if (value->kind == Token::Kind::SelfClosed) {
-                if (value->name == "string") strings.emplace(*key, "");
+            CPT_TRY(auto key, element_text("key"));
+            if (!keys.insert(key).second)
+                return fail("its top dictionary holds the key " + quoted(key) + " twice");
+            CPT_TRY(auto value, next_tag());
+            if (value.kind == Token::Kind::SelfClosed) {
+                if (value.name == "string") strings.emplace(key, "");
                 continue;
             }
-            if (value->kind != Token::Kind::Open)
-                return fail("the key " + quoted(*key) + " is followed by " + describe(*value) +
+            if (value.kind != Token::Kind::Open)
+                return fail("the key " + quoted(key) + " is followed by " + describe(value) +
                             ", not by a value");
-            if (value->name != "string") {
-                if (auto skipped = skip_element(value->name); !skipped) return skipped;
+            if (value.name != "string") {
+                CPT_TRY_VOID(skip_element(value.name));
                 continue;
             }
-            auto text = element_text("string");
-            if (!text) return Error{text.error()};
-            strings.emplace(std::move(*key), std::move(*text));
+            CPT_TRY(auto text, element_text("string"));
+            strings.emplace(std::move(key), std::move(text));
         }
     }
 
@@ -299,16 +287,15 @@ class Parser {
     Result<void> skip_element(std::string_view name) {
         std::vector<std::string_view> open{name};
         while (!open.empty()) {
-            auto token = scanner_.next();
-            if (!token) return Error{token.error()};
-            if (token->kind == Token::Kind::End)
+            CPT_TRY(auto token, scanner_.next());
+            if (token.kind == Token::Kind::End)
                 return fail("it ends inside " + quoted("<" + std::string(open.back()) + ">"));
-            if (token->kind == Token::Kind::Open) {
-                open.push_back(token->name);
-            } else if (token->kind == Token::Kind::Close) {
-                if (token->name != open.back())
+            if (token.kind == Token::Kind::Open) {
+                open.push_back(token.name);
+            } else if (token.kind == Token::Kind::Close) {
+                if (token.name != open.back())
                     return fail(quoted("<" + std::string(open.back()) + ">") + " ends with " +
-                                describe(*token));
+                                describe(token));
                 open.pop_back();
             }
         }

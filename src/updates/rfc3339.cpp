@@ -48,13 +48,6 @@ class Reader {
     std::size_t pos_ = 0;
 };
 
-#define CPT_READ(target, expr)                   \
-    do {                                         \
-        auto read_ = (expr);                     \
-        if (!read_) return Error{read_.error()}; \
-        target = *read_;                         \
-    } while (false)
-
 Result<void> separator(Reader& reader, char expected, std::string_view before) {
     if (reader.literal(expected)) return success();
     return fail("a separator was expected before the `" + std::string(before) + "` component");
@@ -85,22 +78,22 @@ Result<DateTime> parse_rfc3339(std::string_view text) {
     DateTime moment;
     bool leap_second = false;
 
-    CPT_READ(moment.year, reader.component("year", 4, 0, 9999));
-    if (auto sep = separator(reader, '-', "month"); !sep) return Error{sep.error()};
-    CPT_READ(moment.month, reader.component("month", 2, 1, 12));
-    if (auto sep = separator(reader, '-', "day"); !sep) return Error{sep.error()};
-    CPT_READ(moment.day, reader.component("day", 2, 1, 31));
+    CPT_TRY(moment.year, reader.component("year", 4, 0, 9999));
+    CPT_TRY_VOID(separator(reader, '-', "month"));
+    CPT_TRY(moment.month, reader.component("month", 2, 1, 12));
+    CPT_TRY_VOID(separator(reader, '-', "day"));
+    CPT_TRY(moment.day, reader.component("day", 2, 1, 31));
     if (moment.day > days_in_month(moment.year, moment.month)) {
         return fail("the `day` component is out of range");
     }
     if (!reader.literal('T') && !reader.literal('t')) {
         return fail("a separator was expected before the `hour` component");
     }
-    CPT_READ(moment.hour, reader.component("hour", 2, 0, 23));
-    if (auto sep = separator(reader, ':', "minute"); !sep) return Error{sep.error()};
-    CPT_READ(moment.minute, reader.component("minute", 2, 0, 59));
-    if (auto sep = separator(reader, ':', "second"); !sep) return Error{sep.error()};
-    CPT_READ(moment.second, reader.component("second", 2, 0, 60));
+    CPT_TRY(moment.hour, reader.component("hour", 2, 0, 23));
+    CPT_TRY_VOID(separator(reader, ':', "minute"));
+    CPT_TRY(moment.minute, reader.component("minute", 2, 0, 59));
+    CPT_TRY_VOID(separator(reader, ':', "second"));
+    CPT_TRY(moment.second, reader.component("second", 2, 0, 60));
     leap_second = moment.second == 60;
 
     if (reader.literal('.')) {
@@ -128,9 +121,9 @@ Result<DateTime> parse_rfc3339(std::string_view text) {
         }
         int offset_hour = 0;
         int offset_minute = 0;
-        CPT_READ(offset_hour, reader.component("offset hour", 2, 0, 23));
-        if (auto sep = separator(reader, ':', "offset minute"); !sep) return Error{sep.error()};
-        CPT_READ(offset_minute, reader.component("offset minute", 2, 0, 59));
+        CPT_TRY(offset_hour, reader.component("offset hour", 2, 0, 23));
+        CPT_TRY_VOID(separator(reader, ':', "offset minute"));
+        CPT_TRY(offset_minute, reader.component("offset minute", 2, 0, 59));
         moment.offset_minutes = sign * (offset_hour * 60 + offset_minute);
     }
     if (!reader.at_end()) return fail("unexpected trailing characters after the date-time");

@@ -159,35 +159,30 @@ Result<SemVer> parse_semver(std::string_view text) {
     Reader reader(text);
     SemVer version;
 
-    auto major = reader.number("major version number");
-    if (!major) return Error{major.error()};
-    version.major = *major;
+    CPT_TRY(auto major, reader.number("major version number"));
+    version.major = major;
     if (!reader.consume('.')) {
         if (reader.at_end())
             return fail("unexpected end of input while parsing minor version number");
         return fail(reader.unexpected("major version number"));
     }
-    auto minor = reader.number("minor version number");
-    if (!minor) return Error{minor.error()};
-    version.minor = *minor;
+    CPT_TRY(auto minor, reader.number("minor version number"));
+    version.minor = minor;
     if (!reader.consume('.')) {
         if (reader.at_end())
             return fail("unexpected end of input while parsing patch version number");
         return fail(reader.unexpected("minor version number"));
     }
-    auto patch = reader.number("patch version number");
-    if (!patch) return Error{patch.error()};
-    version.patch = *patch;
+    CPT_TRY(auto patch, reader.number("patch version number"));
+    version.patch = patch;
 
     if (reader.consume('-')) {
-        auto pre = reader.identifiers("pre-release identifier", true);
-        if (!pre) return Error{pre.error()};
-        version.pre_release = std::move(*pre);
+        CPT_TRY(auto pre, reader.identifiers("pre-release identifier", true));
+        version.pre_release = std::move(pre);
     }
     if (reader.consume('+')) {
-        auto build = reader.identifiers("build metadata", false);
-        if (!build) return Error{build.error()};
-        version.build = std::move(*build);
+        CPT_TRY(auto build, reader.identifiers("build metadata", false));
+        version.build = std::move(build);
     }
     if (!reader.at_end()) {
         return fail(reader.unexpected(!version.build.empty()         ? "build metadata"

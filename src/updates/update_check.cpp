@@ -12,18 +12,15 @@ Result<std::optional<UpdateRecord>> run_update_check(const UpdateCheckSettings& 
                                                      std::stop_token stop) {
     RequestSettings request;
     request.limits.stop = stop;
-    auto updater = build_updater(settings.config, settings.running_version, settings.target,
-                                 settings.locate_bundle, std::move(request));
-    if (!updater) return Error{updater.error()};
-    auto update = check_feed(*updater, settings.log);
+    CPT_TRY(auto updater, build_updater(settings.config, settings.running_version, settings.target,
+                                        settings.locate_bundle, std::move(request)));
+    auto update = check_feed(updater, settings.log);
     if (!update || !update->has_value()) return update;
 
     settings.log(Level::Info, logging::kShellTarget,
                  "desktop update available: " + (*update)->version);
     if (stop.stop_requested()) return fail(kCheckStoppedMessage);
-    if (auto installed = settings.installer->download_and_install(**update); !installed) {
-        return Error{installed.error()};
-    }
+    CPT_TRY_VOID(settings.installer->download_and_install(**update));
     // The new release is in place and the next start runs it; a quitting shell is not restarted.
     if (stop.stop_requested()) return fail(kCheckStoppedMessage);
     if (settings.when_no_call_active) {

@@ -12,11 +12,6 @@ Error invalid(std::string_view component, std::string_view value) {
 
 }  // namespace
 
-bool is_special_scheme_name(std::string_view scheme) {
-    return scheme == "http" || scheme == "https" || scheme == "ws" || scheme == "wss" ||
-           scheme == "ftp" || scheme == "file";
-}
-
 Result<std::string> canonicalize_protocol(std::string_view value) {
     if (value.empty()) return std::string();
     std::string probe(value);

@@ -20,6 +20,4 @@ Result<std::string> canonicalize_opaque_pathname(std::string_view value);
 Result<std::string> canonicalize_search(std::string_view value);
 Result<std::string> canonicalize_hash(std::string_view value);
 
-bool is_special_scheme_name(std::string_view scheme);
-
 }  // namespace cpt::web

@@ -1,5 +1,7 @@
 #include "web/pattern_component.h"
 
+#include "web/url_record.h"
+
 namespace cpt::web {
 namespace {
 
@@ -136,7 +138,7 @@ std::optional<UrlPatternComponentResult> UrlPattern::Component::match(
 }
 
 bool matches_special_scheme(const UrlPattern::Component& protocol) {
-    for (std::string_view scheme : {"ftp", "file", "http", "https", "ws", "wss"}) {
+    for (std::string_view scheme : kSpecialSchemes) {
         if (protocol.match(scheme)) return true;
     }
     return false;

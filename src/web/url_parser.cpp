@@ -1,4 +1,6 @@
+#include <algorithm>
 #include <cstdint>
+#include <iterator>
 
 #include "web/host_parser.h"
 #include "web/percent_encoding.h"
@@ -41,11 +43,6 @@ bool is_digit(int c) {
 }
 char lower(int c) {
     return char((c >= 'A' && c <= 'Z') ? c + 32 : c);
-}
-
-bool is_special_scheme(std::string_view scheme) {
-    return scheme == "http" || scheme == "https" || scheme == "ws" || scheme == "wss" ||
-           scheme == "ftp" || scheme == "file";
 }
 
 bool equals_ignoring_case(std::string_view a, std::string_view b) {
@@ -690,6 +687,11 @@ void UrlRecord::clear() {
 
 bool UrlRecord::is_special() const {
     return is_special_scheme(scheme);
+}
+
+bool is_special_scheme(std::string_view scheme) {
+    return std::find(std::begin(kSpecialSchemes), std::end(kSpecialSchemes), scheme) !=
+           std::end(kSpecialSchemes);
 }
 
 int default_port(std::string_view scheme) {

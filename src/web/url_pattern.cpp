@@ -114,7 +114,7 @@ Result<UrlPatternInit> process_init(const UrlPatternInit& init, InitType type,
             if (slash != std::string::npos) pathname = base_path.substr(0, slash + 1) + pathname;
         }
         if (type == InitType::url) {
-            auto canonical = (protocol.empty() || is_special_scheme_name(protocol))
+            auto canonical = (protocol.empty() || is_special_scheme(protocol))
                                  ? canonicalize_pathname(pathname)
                                  : canonicalize_opaque_pathname(pathname);
             if (!canonical.ok()) return Error{canonical.error()};
@@ -182,7 +182,7 @@ Result<UrlPattern> UrlPattern::from_processed_init(UrlPatternInit init, UrlPatte
                         &init.pathname, &init.search, &init.hash}) {
         if (!*field) field->emplace(1, '*');
     }
-    if (is_special_scheme_name(*init.protocol) &&
+    if (is_special_scheme(*init.protocol) &&
         *init.port == std::to_string(default_port(*init.protocol))) {
         init.port = "";
     }

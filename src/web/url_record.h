@@ -52,6 +52,11 @@ std::optional<UrlFailure> basic_parse(std::string_view input, const Url* base, U
 // -1 when the scheme has no default port.
 int default_port(std::string_view scheme);
 
+// The schemes the URL standard parses with an authority and a default port; the URL parser and
+// URL patterns must agree on them.
+inline constexpr std::string_view kSpecialSchemes[] = {"ftp", "file", "http", "https", "ws", "wss"};
+bool is_special_scheme(std::string_view scheme);
+
 // An upper bound of the length of the record's serialisation.
 std::size_t serialized_size_bound(const UrlRecord& record);
 

@@ -27,11 +27,10 @@ Result<std::string> call_control_script(std::string_view action) {
 }
 
 Result<void> dispatch_call_control_to_webview(platform::App& app, std::string_view action) {
-    auto script = call_control_script(action);
-    if (!script) return fail(script.error());
+    CPT_TRY(auto script, call_control_script(action));
     auto window = app.get_window(kMainWindowLabel);
     if (!window) return fail("main window not found");
-    return window->eval(*script);
+    return window->eval(script);
 }
 
 }  // namespace cpt::window

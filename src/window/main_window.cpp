@@ -83,7 +83,7 @@ void bring_forward(platform::Window& window) {
 Result<void> focus_main_window(platform::App& app) {
     auto window = app.get_window(kMainWindowLabel);
     if (!window) return fail(std::string(kMainWindowNotFound));
-    if (auto shown = window->show(); !shown) return shown;
+    CPT_TRY_VOID(window->show());
     return window->set_focus();
 }
 
@@ -102,13 +102,11 @@ void toggle_devtools(platform::App& app) {
 Result<void> reload_main_webview(platform::App& app) {
     auto state = app.state().get<config::SharedAppState>();
     if (!state) return fail("app state not registered");
-    auto app_url_text = state->app_url();
-    if (!app_url_text) return fail(app_url_text.error());
-    auto app_url = config::parse_app_url(*app_url_text);
-    if (!app_url) return fail(app_url.error());
+    CPT_TRY(auto app_url_text, state->app_url());
+    CPT_TRY(auto app_url, config::parse_app_url(app_url_text));
     auto window = app.get_window(kMainWindowLabel);
     if (!window) return success();
-    if (auto navigated = window->navigate(app_url->href()); !navigated) return navigated;
+    CPT_TRY_VOID(window->navigate(app_url.href()));
     bring_forward(*window);
     return success();
 }

@@ -354,6 +354,10 @@ FailureCase hostile(const char* name,
             true, ""};
 }
 
+std::string other_linux_platform_key() {
+    return this_platform_key() == "linux-aarch64" ? "linux-x86_64" : "linux-aarch64";
+}
+
 std::vector<FailureCase> failure_cases() {
     using Kind = PackageEntry::Kind;
     return {
@@ -424,9 +428,16 @@ std::vector<FailureCase> failure_cases() {
              test.serve_instead("0.1.1", "0.1.1", "darwin-aarch64");
              return the_feed(test);
          },
+         // A macOS package says whose it is only in its Info.plist and executable.
+         true, "The update package was refused: it holds no bundle-identity.json"},
+        {"AnotherArchitecturesPackage",
+         [](FailedUpdate& test) {
+             test.serve_instead("0.1.1", "0.1.1", other_linux_platform_key());
+             return the_feed(test);
+         },
          true,
-         "The update package was refused: it is built for darwin-aarch64, not for " +
-             this_platform_key()},
+         "The update package was refused: it is built for " + other_linux_platform_key() +
+             ", not for " + this_platform_key()},
         {"AnotherProductsPackage",
          [](FailedUpdate& test) {
              test.serve_instead("0.1.1", "0.1.1", this_platform_key(), "org.example.other");

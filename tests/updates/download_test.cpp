@@ -189,11 +189,10 @@ TEST_F(DownloadTest, SendsTheHeadersAndAcceptsBinaryUnlessToldOtherwise) {
 }
 
 TEST(DownloadHeaders, RefusesHeadersThatCouldSplitTheRequest) {
-    for (const auto& header : {std::pair<std::string, std::string>{"X-A", "a\r\nX-B: b"},
-                               std::pair<std::string, std::string>{"X A", "a"}}) {
+    for (const auto& header : {HttpHeader{"X-A", "a\r\nX-B: b"}, HttpHeader{"X A", "a"}}) {
         const auto body = fetch_package("https://127.0.0.1:9/", {header}, {}, {});
         ASSERT_FALSE(body.ok());
-        EXPECT_NE(body.error().find(header.first), std::string::npos) << body.error();
+        EXPECT_NE(body.error().find(header.name), std::string::npos) << body.error();
     }
 }
 

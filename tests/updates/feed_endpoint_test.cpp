@@ -36,7 +36,7 @@ TEST(EndpointPlaceholders, AreFilledInBothSpellings) {
 }
 
 TEST(UpdaterUserAgent, NamesTheUpdateServiceAndItsVersion) {
-    EXPECT_EQ(updater_user_agent(version("0.1.0")), "counselport-updater/0.1.0");
+    EXPECT_EQ(updater_user_agent(version("0.1.0").to_string()), "counselport-updater/0.1.0");
 }
 
 class BuildUpdater : public ::testing::Test {

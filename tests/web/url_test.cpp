@@ -5,6 +5,7 @@
 #include <string>
 
 #include "web/url_failure.h"
+#include "web/url_record.h"
 
 namespace cpt::web {
 namespace {
@@ -123,6 +124,17 @@ TEST(Url, ResolvesAgainstABase) {
         ASSERT_TRUE(url.ok()) << input;
         EXPECT_EQ(url->href(), href) << input;
     }
+}
+
+// Schemes are compared as parsed, that is lower-cased: only the exact six names are special.
+TEST(SpecialSchemes, AreExactlyTheSixOfTheStandard) {
+    const std::pair<const char*, bool> cases[] = {
+        {"http", true},         {"https", true}, {"ws", true},    {"wss", true},
+        {"ftp", true},          {"file", true},  {"HTTP", false}, {"httpx", false},
+        {"counselport", false}, {"", false},     {"blob", false}, {"data", false},
+    };
+    for (const auto& [scheme, special] : cases)
+        EXPECT_EQ(is_special_scheme(scheme), special) << scheme;
 }
 
 TEST(SameOrigin, DefaultPortsAndCaseDoNotMatter) {

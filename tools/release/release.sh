@@ -109,9 +109,9 @@ staging=$(mktemp -d "${TMPDIR:-/tmp}/release-staging.XXXXXX")
 trap 'rm -rf "$staging"' EXIT
 cp -pR "$bundle_dir" "$staging/$bundle_name"
 # A macOS application bundle says whose it is in its own Info.plist, and a file added beside its
-# Contents would break its code signature.
+# Contents would break its code signature; one left there by another build must not speak for it.
 case $platform in
-    darwin-*) ;;
+    darwin-*) rm -f "$staging/$bundle_name/bundle-identity.json" ;;
     *) printf '{"identifier": "%s", "version": "%s", "platform": "%s"}\n' \
         "$identifier" "$version" "$platform" >"$staging/$bundle_name/bundle-identity.json" ;;
 esac

@@ -38,21 +38,20 @@ Result<std::shared_ptr<Window>> ChromiumEngine::create_window(WindowOptions opti
         .position = position,
         .running_as_root = root,
     };
-    auto window = ChromiumWindow::create(std::move(options), std::move(wiring),
-                                         ChromiumWindow::Setup{
-                                             .launch = launch,
-                                             .assets = assets_,
-                                             .identity = settings_.identity,
-                                             .on_fatal = settings_.on_fatal,
-                                             .on_version =
-                                                 [this](const std::string& version) {
-                                                     if (!info_.version.empty()) return;
-                                                     info_.version = version;
-                                                     log_engine_info(info_);
-                                                 },
-                                         });
-    if (!window) return fail(window.error());
-    return std::shared_ptr<Window>(*window);
+    CPT_TRY(auto window, ChromiumWindow::create(std::move(options), std::move(wiring),
+                                                ChromiumWindow::Setup{
+                                                    .launch = launch,
+                                                    .assets = assets_,
+                                                    .identity = settings_.identity,
+                                                    .on_fatal = settings_.on_fatal,
+                                                    .on_version =
+                                                        [this](const std::string& version) {
+                                                            if (!info_.version.empty()) return;
+                                                            info_.version = version;
+                                                            log_engine_info(info_);
+                                                        },
+                                                }));
+    return std::shared_ptr<Window>(window);
 }
 
 }  // namespace cpt::platform::chromium

@@ -106,21 +106,19 @@ Result<std::shared_ptr<ChromiumWindow>> ChromiumWindow::create(WindowOptions opt
                                                                WindowWiring wiring, Setup setup) {
     std::shared_ptr<ChromiumWindow> window(
         new ChromiumWindow(std::move(options), std::move(wiring), std::move(setup)));
-    if (auto launched = window->launch(); !launched) return fail(launched.error());
+    CPT_TRY_VOID(window->launch());
     return window;
 }
 
 Result<void> ChromiumWindow::launch() {
     // The window outlives neither its browser nor the pipe's callbacks: both go in its
     // destructor, before anything they might reach.
-    auto browser =
-        BrowserProcess::start(launch_arguments(setup_.launch), launch_environment(setup_.launch),
-                              DevToolsPipe::Handlers{
-                                  .on_event = [this](const json& event) { on_event(event); },
-                                  .on_closed = [this] { on_browser_closed(); },
-                              });
-    if (!browser) return fail(browser.error());
-    browser_ = std::move(*browser);
+    CPT_TRY(browser_, BrowserProcess::start(
+                          launch_arguments(setup_.launch), launch_environment(setup_.launch),
+                          DevToolsPipe::Handlers{
+                              .on_event = [this](const json& event) { on_event(event); },
+                              .on_closed = [this] { on_browser_closed(); },
+                          }));
     native_window_ =
         std::make_unique<X11BrowserWindow>(browser_->pid(), setup_.launch.window_class);
     sessions_.clear();
@@ -575,7 +573,7 @@ void ChromiumWindow::show_app_icon() {
 }
 
 Result<void> ChromiumWindow::show() {
-    if (auto alive = require_alive(); !alive) return alive;
+    CPT_TRY_VOID(require_alive());
     set_window_state("normal");
     if (native_window_) native_window_->map();
     show_app_icon();
@@ -584,13 +582,13 @@ Result<void> ChromiumWindow::show() {
 
 // Without an X display to take the window off, the nearest thing is to minimise it.
 Result<void> ChromiumWindow::hide() {
-    if (auto alive = require_alive(); !alive) return alive;
+    CPT_TRY_VOID(require_alive());
     if (!native_window_ || !native_window_->unmap()) set_window_state("minimized");
     return success();
 }
 
 Result<void> ChromiumWindow::set_focus() {
-    if (auto alive = require_alive(); !alive) return alive;
+    CPT_TRY_VOID(require_alive());
     set_window_state("normal");
     if (native_window_) native_window_->map();
     show_app_icon();
@@ -599,7 +597,7 @@ Result<void> ChromiumWindow::set_focus() {
 }
 
 Result<void> ChromiumWindow::navigate(const std::string& url) {
-    if (auto alive = require_alive(); !alive) return alive;
+    CPT_TRY_VOID(require_alive());
     current_url_ = url;
     // Before the page is attached, set-up takes it to current_url_.
     if (!main_session_.empty()) send("Page.navigate", {{"url", url}}, main_session_);
@@ -607,7 +605,7 @@ Result<void> ChromiumWindow::navigate(const std::string& url) {
 }
 
 Result<void> ChromiumWindow::eval(const std::string& script) {
-    if (auto alive = require_alive(); !alive) return alive;
+    CPT_TRY_VOID(require_alive());
     if (main_session_.empty())
         return fail("the page of window " + options_.label + " is not ready");
     send("Runtime.evaluate", {{"expression", script}}, main_session_);
@@ -616,7 +614,7 @@ Result<void> ChromiumWindow::eval(const std::string& script) {
 
 // Read from the browser: inspectors are targets of their own, seen as they come and go.
 Result<bool> ChromiumWindow::is_devtools_open() {
-    if (auto alive = require_alive(); !alive) return fail(alive.error());
+    CPT_TRY_VOID(require_alive());
     return !inspectors_.empty();
 }
 

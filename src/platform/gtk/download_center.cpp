@@ -48,9 +48,8 @@ Result<std::filesystem::path> DownloadCenter::staging_folder() {
 }
 
 Result<std::filesystem::path> DownloadCenter::staging_file(std::string_view token) {
-    auto folder = staging_folder();
-    if (!folder) return folder;
-    return *folder / downloads::safe_file_name(token);
+    CPT_TRY(auto folder, staging_folder());
+    return folder / downloads::safe_file_name(token);
 }
 
 void DownloadCenter::finished(const std::filesystem::path& staged,

@@ -47,10 +47,9 @@ Result<std::shared_ptr<Window>> GtkApp::create_window(WindowOptions options) {
         },
         .on_destroyed = [this](const std::string& label) { window_destroyed(label); },
     };
-    auto window = engine_->create_window(std::move(options), std::move(wiring));
-    if (!window) return fail(window.error());
-    windows_.emplace(label, *window);
-    return *window;
+    CPT_TRY(auto window, engine_->create_window(std::move(options), std::move(wiring)));
+    windows_.emplace(label, window);
+    return window;
 }
 
 void GtkApp::listen(const std::string& event,
@@ -108,10 +107,8 @@ Result<int> GtkApp::run(AppDescription description, RunEventHandler on_run_event
     DesktopIdentity identity = desktop_identity(description_.product_name, description_.identifier);
     tray_.set_identity(identity);
     notifier_.set_identity(identity);
-    auto engine =
-        start_engine(description_.engine_folders, identity, [this](int status) { exit(status); });
-    if (!engine) return fail(engine.error());
-    engine_ = std::move(*engine);
+    CPT_TRY(engine_, start_engine(description_.engine_folders, identity,
+                                  [this](int status) { exit(status); }));
     if (description_.assets) engine_->serve_app_local(description_.assets);
 
     loop_ = g_main_loop_new(nullptr, FALSE);

@@ -202,7 +202,7 @@ Result<std::shared_ptr<TrayIcon>> SniTrayService::create(TrayOptions options) {
         connection_ = std::move(*bus);
     }
     auto item = std::make_shared<SniItem>(connection_.get(), std::move(options), identity_);
-    if (Result<void> published = item->publish(); !published) return fail(published.error());
+    CPT_TRY_VOID(item->publish());
     icon_ = item;
     return std::shared_ptr<TrayIcon>(std::move(item));
 }

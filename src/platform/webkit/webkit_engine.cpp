@@ -80,9 +80,9 @@ void WebKitEngine::serve_app_local(AssetHandler assets) {
 
 Result<std::shared_ptr<Window>> WebKitEngine::create_window(WindowOptions options,
                                                             WindowWiring wiring) {
-    auto window = WebKitWindow::create(context_.get(), std::move(options), std::move(wiring));
-    if (!window) return fail(window.error());
-    return std::shared_ptr<Window>(*window);
+    CPT_TRY(auto window,
+            WebKitWindow::create(context_.get(), std::move(options), std::move(wiring)));
+    return std::shared_ptr<Window>(window);
 }
 
 }  // namespace cpt::platform::webkit

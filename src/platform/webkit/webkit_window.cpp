@@ -89,7 +89,7 @@ Result<std::shared_ptr<WebKitWindow>> WebKitWindow::create(WebKitWebContext* con
                                                            WindowOptions options,
                                                            WindowWiring wiring) {
     std::shared_ptr<WebKitWindow> window(new WebKitWindow(std::move(options), std::move(wiring)));
-    if (auto built = window->build(context); !built) return fail(built.error());
+    CPT_TRY_VOID(window->build(context));
     return window;
 }
 
@@ -162,31 +162,31 @@ Result<void> WebKitWindow::require_alive() const {
 }
 
 Result<void> WebKitWindow::show() {
-    if (auto alive = require_alive(); !alive) return alive;
+    CPT_TRY_VOID(require_alive());
     gtk_widget_show(window_);
     return success();
 }
 
 Result<void> WebKitWindow::hide() {
-    if (auto alive = require_alive(); !alive) return alive;
+    CPT_TRY_VOID(require_alive());
     gtk_widget_hide(window_);
     return success();
 }
 
 Result<void> WebKitWindow::set_focus() {
-    if (auto alive = require_alive(); !alive) return alive;
+    CPT_TRY_VOID(require_alive());
     gtk_window_present(GTK_WINDOW(window_));
     return success();
 }
 
 Result<void> WebKitWindow::navigate(const std::string& url) {
-    if (auto alive = require_alive(); !alive) return alive;
+    CPT_TRY_VOID(require_alive());
     webkit_web_view_load_uri(view_, url.c_str());
     return success();
 }
 
 Result<void> WebKitWindow::eval(const std::string& script) {
-    if (auto alive = require_alive(); !alive) return alive;
+    CPT_TRY_VOID(require_alive());
     webkit_web_view_evaluate_javascript(view_, script.c_str(), static_cast<gssize>(script.size()),
                                         nullptr, nullptr, nullptr, nullptr, nullptr);
     return success();
@@ -194,7 +194,7 @@ Result<void> WebKitWindow::eval(const std::string& script) {
 
 // The user may also open and close the inspector from the page's context menu; WebKit knows.
 Result<bool> WebKitWindow::is_devtools_open() {
-    if (auto alive = require_alive(); !alive) return fail(alive.error());
+    CPT_TRY_VOID(require_alive());
     return webkit_web_inspector_get_web_view(webkit_web_view_get_inspector(view_)) != nullptr;
 }
 
