@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <string_view>
 
-#include "startup/unicode_text.h"
+#include "text/unicode_text.h"
 #include "web/url.h"
 
 namespace cpt::bridge {
@@ -19,7 +19,7 @@ constexpr std::size_t kMaxThemeNameLength = 128;
 
 // Valid UTF-8 without NUL, at most `max_chars` characters, the last an ellipsis when cut.
 std::string shown_text(std::string_view page_text, std::size_t max_chars) {
-    std::string text = startup::utf8_with_replacements(page_text);
+    std::string text = text::utf8_with_replacements(page_text);
     for (std::size_t at = text.find('\0'); at != std::string::npos; at = text.find('\0', at)) {
         text.replace(at, 1, kReplacement);
     }

@@ -3,18 +3,18 @@
 #include <algorithm>
 #include <array>
 
-#include "startup/unicode_text.h"
+#include "text/unicode_text.h"
 
 namespace cpt::config {
 
 std::optional<std::string> unicode_variable(const EnvLookup& env, const char* name) {
     auto value = env(name);
-    if (!value || !startup::is_valid_utf8(*value)) return std::nullopt;
+    if (!value || !text::is_valid_utf8(*value)) return std::nullopt;
     return value;
 }
 
 bool debug_value_is_on(std::string_view value) {
-    std::string lowered(startup::trim_unicode_white_space(value));
+    std::string lowered(text::trim_unicode_white_space(value));
     std::transform(lowered.begin(), lowered.end(), lowered.begin(),
                    [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c; });
     return lowered == "1" || lowered == "on" || lowered == "yes" || lowered == "true";
@@ -35,12 +35,12 @@ bool decide_diagnostics(const EnvLookup& env, const std::vector<std::string>& ar
 
 std::string chosen_app_url_text(const EnvLookup& env) {
     auto value = unicode_variable(env, kAppUrlVariable);
-    if (value && !startup::trim_unicode_white_space(*value).empty()) return *value;
+    if (value && !text::trim_unicode_white_space(*value).empty()) return *value;
     return std::string(kDefaultAppUrl);
 }
 
 std::string normalise_app_url(std::string_view text) {
-    std::string_view trimmed = startup::trim_unicode_white_space(text);
+    std::string_view trimmed = text::trim_unicode_white_space(text);
     while (trimmed.ends_with('/')) trimmed.remove_suffix(1);
     return std::string(trimmed);
 }

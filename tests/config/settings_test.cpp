@@ -2,8 +2,8 @@
 
 #include <gtest/gtest.h>
 
-#include "startup/unicode_text.h"
 #include "support/fake_environment.h"
+#include "text/unicode_text.h"
 
 namespace cpt::config {
 namespace {
@@ -20,15 +20,15 @@ TEST(UnicodeText, TrimsEveryKindOfUnicodeWhiteSpaceButNothingElse) {
         {" \u3000 ", ""},
     };
     for (const auto& [input, expected] : table)
-        EXPECT_EQ(startup::trim_unicode_white_space(input), expected) << input;
+        EXPECT_EQ(text::trim_unicode_white_space(input), expected) << input;
 }
 
 TEST(UnicodeText, TellsValidFromInvalidUtf8) {
-    EXPECT_TRUE(startup::is_valid_utf8("https://b\u00FCcher.example/\u2014"));
-    EXPECT_FALSE(startup::is_valid_utf8("1\xFF"));
-    EXPECT_FALSE(startup::is_valid_utf8("\xC3"));          // cut short
-    EXPECT_FALSE(startup::is_valid_utf8("\xED\xA0\x80"));  // a surrogate
-    EXPECT_EQ(startup::utf8_with_replacements("/home/a\xFF/b"), "/home/a\uFFFD/b");
+    EXPECT_TRUE(text::is_valid_utf8("https://b\u00FCcher.example/\u2014"));
+    EXPECT_FALSE(text::is_valid_utf8("1\xFF"));
+    EXPECT_FALSE(text::is_valid_utf8("\xC3"));          // cut short
+    EXPECT_FALSE(text::is_valid_utf8("\xED\xA0\x80"));  // a surrogate
+    EXPECT_EQ(text::utf8_with_replacements("/home/a\xFF/b"), "/home/a\uFFFD/b");
 }
 
 TEST(Diagnostics, DebugVariableValues) {

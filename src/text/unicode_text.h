@@ -3,7 +3,7 @@
 #include <string>
 #include <string_view>
 
-namespace cpt::startup {
+namespace cpt::text {
 
 bool is_valid_utf8(std::string_view text);
 
@@ -13,4 +13,4 @@ std::string_view trim_unicode_white_space(std::string_view text);
 // `bytes` as UTF-8 text, each invalid sequence replaced by U+FFFD.
 std::string utf8_with_replacements(std::string_view bytes);
 
-}  // namespace cpt::startup
+}  // namespace cpt::text

@@ -1,11 +1,11 @@
-#include "startup/unicode_text.h"
+#include "text/unicode_text.h"
 
 #include <unicode/uchar.h>
 #include <unicode/utf8.h>
 
 #include <cstdint>
 
-namespace cpt::startup {
+namespace cpt::text {
 
 namespace {
 // Decodes the code point at `offset` and moves past it; negative for an invalid sequence.
@@ -57,4 +57,4 @@ std::string utf8_with_replacements(std::string_view bytes) {
     return text;
 }
 
-}  // namespace cpt::startup
+}  // namespace cpt::text
