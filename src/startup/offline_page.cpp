@@ -10,6 +10,7 @@
 #include "config/bundle_config.h"
 #include "logging/logging.h"
 #include "startup/embedded_page.h"
+#include "text/ascii_text.h"
 
 namespace cpt::startup {
 
@@ -17,18 +18,6 @@ namespace {
 
 void add_source(std::string& directive, std::string_view source) {
     directive.append(" ").append(source);
-}
-
-std::string_view trimmed_ascii(std::string_view text) {
-    while (!text.empty() && text.front() == ' ') text.remove_prefix(1);
-    while (!text.empty() && text.back() == ' ') text.remove_suffix(1);
-    return text;
-}
-
-void replace_all(std::string& text, std::string_view from, std::string_view to) {
-    for (std::size_t at = text.find(from); at != std::string::npos;
-         at = text.find(from, at + to.size()))
-        text.replace(at, from.size(), to);
 }
 
 }  // namespace
@@ -66,7 +55,7 @@ std::string page_policy(std::string_view csp, std::string_view nonce,
     while (start <= csp.size()) {
         std::size_t end = csp.find(';', start);
         if (end == std::string_view::npos) end = csp.size();
-        std::string directive(trimmed_ascii(csp.substr(start, end - start)));
+        std::string directive(text::trim_ascii_white_space(csp.substr(start, end - start)));
         start = end + 1;
         if (directive.empty()) continue;
         if (directive.starts_with("style-src ") || directive == "style-src") {
@@ -99,7 +88,7 @@ platform::AssetResponse serve_offline_page(const std::string&) {
     std::string body;
     if (auto page = embedded_page_text()) {
         body = std::move(page).value();
-        replace_all(body, kEmbeddedPage.style_nonce_placeholder, nonce);
+        text::replace_all(body, kEmbeddedPage.style_nonce_placeholder, nonce);
     } else {
         logging::error(logging::kShellTarget, page.error());
     }

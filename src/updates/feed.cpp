@@ -4,6 +4,7 @@
 #include <utility>
 #include <variant>
 
+#include "text/ascii_text.h"
 #include "updates/bounded_json.h"
 #include "updates/manifest.h"
 #include "web/percent_encoding.h"
@@ -27,13 +28,6 @@ std::string encode_version(const std::string& version) {
         }
     }
     return out;
-}
-
-void replace_all(std::string& text, std::string_view from, std::string_view to) {
-    for (std::size_t at = text.find(from); at != std::string::npos;
-         at = text.find(from, at + to.size())) {
-        text.replace(at, from.size(), to);
-    }
 }
 
 std::string feed_failure_message(const std::string& url, const TransferFailure& failure) {
@@ -155,7 +149,8 @@ std::string render_endpoint(std::string_view endpoint, const SemVer& running_ver
         {"{{bundle_type}}", bundle_type},
     }};
     std::string url(endpoint);
-    for (const auto& [placeholder, value] : replacements) replace_all(url, placeholder, value);
+    for (const auto& [placeholder, value] : replacements)
+        text::replace_all(url, placeholder, value);
     return url;
 }
 

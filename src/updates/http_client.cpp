@@ -9,6 +9,7 @@
 #include <mutex>
 #include <string_view>
 
+#include "text/ascii_text.h"
 #include "updates/download_response.h"
 
 namespace cpt::updates {
@@ -26,13 +27,6 @@ bool is_token_char(unsigned char c) {
 
 bool is_field_value_char(unsigned char c) {
     return c == '\t' || (c >= 0x20 && c != 0x7f);
-}
-
-bool names_equal(std::string_view a, std::string_view b) {
-    return std::equal(a.begin(), a.end(), b.begin(), b.end(), [](char x, char y) {
-        return std::tolower(static_cast<unsigned char>(x)) ==
-               std::tolower(static_cast<unsigned char>(y));
-    });
 }
 
 const char* environment_value(const char* variable) {
@@ -168,7 +162,7 @@ Result<HeaderList> header_list(const HttpRequest& request) {
     bool has_accept = false;
     for (const auto& header : request.headers) {
         CPT_TRY_VOID(validate_header(header));
-        has_accept = has_accept || names_equal(header.name, "Accept");
+        has_accept = has_accept || text::equals_ignoring_ascii_case(header.name, "Accept");
         // "Name;" is how libcurl is told to send a header whose value is empty.
         const std::string line =
             header.value.empty() ? header.name + ";" : header.name + ": " + header.value;
@@ -214,10 +208,7 @@ std::string updater_user_agent(std::string_view running_version) {
 
 bool is_https_url(std::string_view url) {
     constexpr std::string_view kScheme = "https://";
-    return url.size() > kScheme.size() &&
-           std::equal(kScheme.begin(), kScheme.end(), url.begin(), [](char a, char b) {
-               return a == std::tolower(static_cast<unsigned char>(b));
-           });
+    return url.size() > kScheme.size() && text::starts_with_ignoring_ascii_case(url, kScheme);
 }
 
 Result<TransferOutcome> http_get(const HttpRequest& request) {

@@ -6,6 +6,7 @@
 #include <optional>
 #include <vector>
 
+#include "text/ascii_text.h"
 #include "updates/base64.h"
 
 namespace cpt::updates {
@@ -31,15 +32,8 @@ std::vector<std::string_view> split_lines(std::string_view text) {
     return lines;
 }
 
-std::string_view trim(std::string_view text) {
-    const auto is_space = [](char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; };
-    while (!text.empty() && is_space(text.front())) text.remove_prefix(1);
-    while (!text.empty() && is_space(text.back())) text.remove_suffix(1);
-    return text;
-}
-
 std::optional<std::vector<unsigned char>> decode_field(std::string_view line, size_t size) {
-    auto bytes = decode_base64(trim(line));
+    auto bytes = decode_base64(text::trim_ascii_white_space(line));
     if (!bytes || bytes->size() != size) return std::nullopt;
     return std::move(bytes).value();
 }

@@ -9,6 +9,7 @@
 #include <memory>
 #include <optional>
 
+#include "text/ascii_text.h"
 #include "updates/archive.h"
 #include "updates/bundle_identity.h"
 #include "updates/mach_o.h"
@@ -99,19 +100,11 @@ Result<std::string> read_whole_entry(archive* reader, archive_entry* entry, std:
 // onto "Contents/Info.plist".
 enum class PathCase { Significant, Ignored };
 
-// Compared byte by byte: the process locale must not decide which bytes are letters.
-char ascii_lower(char c) {
-    return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
-}
-
 bool lands_on(const std::optional<fs::path>& entry, const fs::path& destination,
               PathCase path_case) {
     if (!entry) return false;
     if (path_case == PathCase::Significant) return *entry == destination;
-    const std::string a = entry->string();
-    const std::string b = destination.string();
-    return std::equal(a.begin(), a.end(), b.begin(), b.end(),
-                      [](char x, char y) { return ascii_lower(x) == ascii_lower(y); });
+    return text::equals_ignoring_ascii_case(entry->string(), destination.string());
 }
 
 // The one entry that lands at `destination`, read by `read`. The last of two copies would win

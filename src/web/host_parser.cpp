@@ -5,6 +5,7 @@
 #include <array>
 #include <cstdint>
 
+#include "text/ascii_text.h"
 #include "web/percent_encoding.h"
 
 namespace cpt::web {
@@ -41,10 +42,6 @@ bool is_forbidden_domain_code_point(unsigned char c) {
 
 bool is_ascii_digit(char c) {
     return c >= '0' && c <= '9';
-}
-
-char ascii_lower(char c) {
-    return (c >= 'A' && c <= 'Z') ? char(c + 32) : c;
 }
 
 // Result of the IPv4 number parser; `value` saturates so huge parts stay out of range.
@@ -275,7 +272,8 @@ bool needs_uts46(std::string_view domain) {
         if (c >= 0x80) return true;
         const bool label_start = i == 0 || domain[i - 1] == '.';
         if (label_start && (c == 'x' || c == 'X') && domain.size() - i >= 4 &&
-            ascii_lower(domain[i + 1]) == 'n' && domain[i + 2] == '-' && domain[i + 3] == '-') {
+            text::ascii_lower(domain[i + 1]) == 'n' && domain[i + 2] == '-' &&
+            domain[i + 3] == '-') {
             return true;
         }
     }
@@ -287,7 +285,7 @@ bool needs_uts46(std::string_view domain) {
 std::optional<UrlFailure> domain_to_ascii(std::string_view domain, std::string& out) {
     const std::size_t start = out.size();
     if (!needs_uts46(domain)) {
-        for (char c : domain) out.push_back(ascii_lower(c));
+        for (char c : domain) out.push_back(text::ascii_lower(c));
     } else {
         const UIDNA* idna = uts46();
         if (idna == nullptr || domain.size() > 0x7fffffff) {

@@ -2,6 +2,7 @@
 #include <cstdint>
 #include <iterator>
 
+#include "text/ascii_text.h"
 #include "web/host_parser.h"
 #include "web/percent_encoding.h"
 #include "web/url_record.h"
@@ -45,21 +46,14 @@ char lower(int c) {
     return char((c >= 'A' && c <= 'Z') ? c + 32 : c);
 }
 
-bool equals_ignoring_case(std::string_view a, std::string_view b) {
-    if (a.size() != b.size()) return false;
-    for (std::size_t i = 0; i < a.size(); ++i) {
-        if (lower(static_cast<unsigned char>(a[i])) != b[i]) return false;
-    }
-    return true;
-}
-
 bool is_single_dot_segment(std::string_view s) {
-    return s == "." || equals_ignoring_case(s, "%2e");
+    return s == "." || text::equals_ignoring_ascii_case(s, "%2e");
 }
 
 bool is_double_dot_segment(std::string_view s) {
-    return s == ".." || equals_ignoring_case(s, ".%2e") || equals_ignoring_case(s, "%2e.") ||
-           equals_ignoring_case(s, "%2e%2e");
+    return s == ".." || text::equals_ignoring_ascii_case(s, ".%2e") ||
+           text::equals_ignoring_ascii_case(s, "%2e.") ||
+           text::equals_ignoring_ascii_case(s, "%2e%2e");
 }
 
 bool is_windows_drive_letter(std::string_view s) {

@@ -5,14 +5,13 @@
 #include <cctype>
 #include <string>
 
+#include "text/ascii_text.h"
+
 namespace cpt::window {
 
 bool shows_as_page(std::string_view mime_type) {
-    std::string essence(mime_type.substr(0, mime_type.find(';')));
-    essence.erase(essence.find_last_not_of(" \t") + 1);
-    essence.erase(0, std::min(essence.size(), essence.find_first_not_of(" \t")));
-    std::transform(essence.begin(), essence.end(), essence.begin(),
-                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    const std::string essence = text::ascii_lowercase(
+        text::trim_ascii_white_space(mime_type.substr(0, mime_type.find(';'))));
     constexpr std::array<std::string_view, 3> pages = {"", "text/html", "application/xhtml+xml"};
     return std::find(pages.begin(), pages.end(), essence) != pages.end();
 }

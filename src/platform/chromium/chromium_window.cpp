@@ -12,6 +12,7 @@
 #include "platform/gtk/app_icon.h"
 #include "platform/gtk/glib_ownership.h"
 #include "platform/page_bridge_script.h"
+#include "text/ascii_text.h"
 #include "web/url.h"
 
 namespace cpt::platform::chromium {
@@ -382,9 +383,7 @@ void ChromiumWindow::response_paused(const std::string& session, const json& par
     std::string mime_type;
     bool attachment = false;
     for (const json& header : headers) {
-        std::string name = text_of(header, "name");
-        std::transform(name.begin(), name.end(), name.begin(),
-                       [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+        const std::string name = text::ascii_lowercase(text_of(header, "name"));
         if (name == "content-type") mime_type = text_of(header, "value");
         if (name == "content-disposition") attachment = true;
     }

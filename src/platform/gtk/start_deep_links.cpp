@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cctype>
 
+#include "text/ascii_text.h"
+
 namespace cpt::platform::gtk {
 
 namespace {
@@ -11,10 +13,7 @@ namespace {
 bool is_deep_link(const std::string& argument, const std::vector<std::string>& schemes) {
     return std::any_of(schemes.begin(), schemes.end(), [&](const std::string& scheme) {
         return argument.size() > scheme.size() && argument[scheme.size()] == ':' &&
-               std::equal(scheme.begin(), scheme.end(), argument.begin(), [](char a, char b) {
-                   return std::tolower(static_cast<unsigned char>(a)) ==
-                          std::tolower(static_cast<unsigned char>(b));
-               });
+               text::starts_with_ignoring_ascii_case(argument, scheme);
     });
 }
 
